@@ -1,0 +1,28 @@
+// The host's container for one KPI value: a byte array, copied in and handed back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class KpiObjVal {
+public:
+    KpiObjVal() = default;
+    virtual ~KpiObjVal() = default;
+    // Copies length bytes (a null pointer or a zero length leaves an empty value).
+    void SetByteArray(const void* bytes, size_t length);
+    // The stored bytes (null when empty) and their count.
+    const uint8_t* GetByteArray(size_t& length) const;
+    void Clear();
+    // Counts every SetByteArray, so the framework can tell whether a translator stored a value.
+    uint64_t Generation() const { return m_generation; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    uint64_t m_generation = 0;
+};
+
+class KpiObj : public KpiObjVal {
+public:
+    KpiObj() = default;
+};

@@ -1,0 +1,13 @@
+// An object identifier held as text and as numbers; the layout is shared with the host.
+#pragma once
+
+#include <cstdint>
+
+struct ObjId {
+    char text[52];
+    uint32_t components[10];
+    uint32_t count;
+
+    ObjId();
+    explicit ObjId(const char* dotted);
+};
