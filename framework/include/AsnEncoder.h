@@ -1,18 +1,20 @@
 // DER encoding of MDMI values with asn1c, and the release of what the translators attached to them.
 #pragma once
 
+#include "mdmi_platform/export.h"
+
 #include <cstddef>
 
-#include "constr_TYPE.h"
+#include "asn_application.h"
 
-class AsnEncoder {
+class MDMI_EXPORT AsnEncoder {
 public:
     // The DER encoding of the structure, or null. The bytes stay owned by the encoder (per thread) until
     // FreeAsnBuf or FreeAsnBufStruct is called for the structure.
     static const unsigned char* Encode(const asn_TYPE_descriptor_t* descriptor, const void* structure,
                                        size_t& length);
     // Frees the members hanging off a caller-held (stack) structure and the last encoding; the structure
-    // itself is left zeroed.
+    // itself stays where it is and must be zeroed before it is filled again.
     static void FreeAsnBuf(const asn_TYPE_descriptor_t* descriptor, void* structure);
     // Frees a heap structure whole, with its members, and the last encoding.
     static void FreeAsnBufStruct(const asn_TYPE_descriptor_t* descriptor, void* structure);

@@ -2,6 +2,8 @@
 // members the manager sets.
 #pragma once
 
+#include "mdmi_platform/export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,7 +30,7 @@ struct TranslatorInput {
     uint8_t simId = 0;
 };
 
-class BaseTranslator {
+class MDMI_EXPORT BaseTranslator {
 public:
     explicit BaseTranslator(bool flag);
     virtual ~BaseTranslator();

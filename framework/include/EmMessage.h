@@ -2,13 +2,15 @@
 // own: the tools provide a view backed by the layout decoder, tests a map-backed one.
 #pragma once
 
+#include "mdmi_platform/export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-class EmMessage {
+class MDMI_EXPORT EmMessage {
 public:
     virtual ~EmMessage() = default;
     // The message name, for example "MSG_ID_EM_L4C_MDMI_RAT_INFO_IND".
@@ -24,7 +26,7 @@ public:
 };
 
 // An EM message built field by field, for tests and simple hosts.
-class MapEmMessage : public EmMessage {
+class MDMI_EXPORT MapEmMessage : public EmMessage {
 public:
     explicit MapEmMessage(std::string name, int sim = 0) : m_name(std::move(name)), m_sim(sim) {}
 

@@ -11,6 +11,8 @@
 // All integers little-endian. A frame shorter than 16 + L bytes is cut to what was delivered.
 #pragma once
 
+#include "mdmi_platform/export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,8 +33,8 @@ constexpr uint8_t kIcdPayloadEvent = 0;
 constexpr uint8_t kIcdPayloadRecord = 1;
 
 // False when the frame is shorter than its header.
-bool ParseIcdFrame(const uint8_t* frame, size_t length, IcdFrameView& view);
+MDMI_EXPORT bool ParseIcdFrame(const uint8_t* frame, size_t length, IcdFrameView& view);
 
 // Builds a frame (record, or event of header version 1 or 2).
-std::vector<uint8_t> MakeIcdFrame(bool isRecord, uint8_t headerVersion, uint8_t version, uint16_t id,
+MDMI_EXPORT std::vector<uint8_t> MakeIcdFrame(bool isRecord, uint8_t headerVersion, uint8_t version, uint16_t id,
                                   uint16_t frameNumber, uint64_t timestamp, const std::vector<uint8_t>& body);

@@ -1,11 +1,13 @@
 // The host's container for one KPI value: a byte array, copied in and handed back.
 #pragma once
 
+#include "mdmi_platform/export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-class KpiObjVal {
+class MDMI_EXPORT KpiObjVal {
 public:
     KpiObjVal() = default;
     virtual ~KpiObjVal() = default;
@@ -22,7 +24,7 @@ private:
     uint64_t m_generation = 0;
 };
 
-class KpiObj : public KpiObjVal {
+class MDMI_EXPORT KpiObj : public KpiObjVal {
 public:
     KpiObj() = default;
 };

@@ -1,6 +1,8 @@
 // The configuration the plug-in hands to the host.
 #pragma once
 
+#include "mdmi_platform/export.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@ struct translator_kpi_range {
     int32_t lastKpiType;
 };
 
-class TranslatorConfig {
+class MDMI_EXPORT TranslatorConfig {
 public:
     // rows: count of int32 values, read three at a time as (index, first, last).
     TranslatorConfig(const char* version, int kpiCount, uint8_t groupCount, unsigned long baseTime,

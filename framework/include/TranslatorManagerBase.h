@@ -1,6 +1,8 @@
 // The host framework's translator table: it makes each input current and runs the KPI's translator.
 #pragma once
 
+#include "mdmi_platform/export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -22,7 +24,7 @@ enum TRANSLATE_RESULT : int {
     TRANSLATE_ERROR = 3,
 };
 
-class TranslatorManagerBase {
+class MDMI_EXPORT TranslatorManagerBase {
 public:
     TranslatorManagerBase(const char* tag, int kpiCount);
     virtual ~TranslatorManagerBase();

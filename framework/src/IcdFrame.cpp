@@ -1,0 +1,48 @@
+#include "IcdFrame.h"
+
+#include "mdmi_platform/export.h"
+
+namespace {
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint64_t Le64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+}  // namespace
+
+MDMI_EXPORT bool ParseIcdFrame(const uint8_t* frame, size_t length, IcdFrameView& view) {
+    view = IcdFrameView{};
+    if (frame == nullptr || length < kIcdFrameHeaderSize) return false;
+    view.isRecord = (frame[0] & 0x0F) == kIcdPayloadRecord;
+    view.headerVersion = static_cast<uint8_t>(frame[0] >> 4);
+    view.version = frame[1];
+    const uint16_t declared = Le16(frame + 2);
+    const bool v1Event = !view.isRecord && view.headerVersion == 1;
+    view.id = v1Event ? Le16(frame + 4) : Le16(frame + 6);
+    view.frameNumber = v1Event ? Le16(frame + 6) : Le16(frame + 4);
+    view.timestamp = Le64(frame + 8);
+    const size_t delivered = length - kIcdFrameHeaderSize;
+    view.bodyLength = declared < delivered ? declared : delivered;
+    view.body = view.bodyLength > 0 ? frame + kIcdFrameHeaderSize : nullptr;
+    return true;
+}
+
+MDMI_EXPORT std::vector<uint8_t> MakeIcdFrame(bool isRecord, uint8_t headerVersion, uint8_t version, uint16_t id,
+                                              uint16_t frameNumber, uint64_t timestamp,
+                                              const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out(kIcdFrameHeaderSize + body.size(), 0);
+    out[0] = static_cast<uint8_t>((headerVersion << 4) | (isRecord ? kIcdPayloadRecord : kIcdPayloadEvent));
+    out[1] = version;
+    Put16(out, 2, static_cast<uint16_t>(body.size()));
+    const bool v1Event = !isRecord && headerVersion == 1;
+    Put16(out, 4, v1Event ? id : frameNumber);
+    Put16(out, 6, v1Event ? frameNumber : id);
+    for (int i = 0; i < 8; ++i) out[8 + i] = static_cast<uint8_t>(timestamp >> (8 * i));
+    std::copy(body.begin(), body.end(), out.begin() + kIcdFrameHeaderSize);
+    return out;
+}

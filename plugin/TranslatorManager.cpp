@@ -1,0 +1,148 @@
+#include "plugin/TranslatorManager.h"
+
+#include <android/log.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "libmdmonitor/core/MonitorLog.h"
+#include "plugin/MdmiKpiMap.h"
+#include "snmp/SnmpPdu.h"
+#include "translators/common/Translator.h"
+
+namespace {
+
+const char kTag[] = "MDMI-TranslatorManager";
+
+struct RegistryEntry {
+    int kpiType;
+    const char* name;
+    bool flag;
+};
+
+constexpr RegistryEntry kRegistry[] = {
+#define MDMI_REGISTRY(name, flag) {kpi::name, #name, flag},
+#include "plugin/TranslatorRegistry.def"
+#undef MDMI_REGISTRY
+};
+
+const int32_t kKpiRanges[] = {0, 0, 1, 1, 2, 52, 2, 42, 52, 3, 53, 252};
+
+void PutBigEndian(unsigned char* out, uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) {
+        out[i] = static_cast<unsigned char>(value & 0xFF);
+        value >>= 8;
+    }
+}
+
+}  // namespace
+
+TranslatorManager::TranslatorManager() : TranslatorManagerBase(kTag, 253) {
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "Constructor()");
+    for (const RegistryEntry& entry : kRegistry) {
+        mdmi::TranslatorFactory factory = mdmi::FindTranslatorFactory(entry.kpiType);
+        if (factory == nullptr) continue;  // this build carries no translator for the KPI yet
+        BaseTranslator* t = factory(entry.flag);
+        t->setEnabled(1);
+        t->setKpiName(entry.name);
+        t->setKpiType(entry.kpiType);
+        {
+            // First run with no input current: the translator makes each of its checks once.
+            KpiObj probe;
+            t->beginTranslation();
+            t->TranslateEx(probe);
+            t->CreateDumpFile();
+        }
+        setTranslator(entry.kpiType, t);
+        ObjId* oid = getObjId(entry.kpiType);
+        t->setObjId(oid);
+        t->setAsnDescriptor(getAsnTypeDescriptor(entry.kpiType));
+        __android_log_print(ANDROID_LOG_INFO, "Ostrel-TranslatorUtils", "New %s Translator(%s), type=%d, oid=%s",
+                            "MDMI", entry.name, entry.kpiType, oid == nullptr ? "" : oid->text);
+    }
+    initialize();
+}
+
+TranslatorManager::~TranslatorManager() = default;
+
+int TranslatorManager::getKpiGroupId(int kpiType) {
+    int group = MdmiKpiMap::GetKpiLibType(kpiType);
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "getKpiGroupId(%d) = %d", kpiType, group);
+    return group;
+}
+
+ObjId* TranslatorManager::getObjId(int kpiType) {
+    if (!MdmiKpiMap::isValidKpiType(kpiType)) {
+        __android_log_print(ANDROID_LOG_ERROR, kTag, "getObjId() with invalid objType=%d", kpiType);
+        return nullptr;
+    }
+    return &MdmiKpiMap::sKpiMap.at(kpiType).objId;
+}
+
+asn_TYPE_descriptor_t* TranslatorManager::getAsnTypeDescriptor(int kpiType) {
+    if (!MdmiKpiMap::isValidKpiType(kpiType)) {
+        __android_log_print(ANDROID_LOG_ERROR, kTag, "getAsnTypeDescriptor() with invalid kpiType=%d", kpiType);
+        return nullptr;
+    }
+    return MdmiKpiMap::sKpiMap.at(kpiType).asnDescriptor;
+}
+
+void TranslatorManager::setupTranslatorConfig() {
+    setTranslatorConfig(new TranslatorConfig("v2.8.2", getKpiSize(), 11, 1420070400000000UL, kKpiRanges,
+                                             sizeof kKpiRanges / sizeof kKpiRanges[0], 0));
+}
+
+int TranslatorManager::translateKpi(int kpiType, unsigned long id, unsigned char index, unsigned long& time,
+                                    KPI_SOURCE_TYPE source, KpiObj& kpiObj, unsigned long length,
+                                    const void* data, const void* context) {
+    int result = TranslatorManagerBase::translateKpi(kpiType, id, index, time, source, kpiObj, length, data, context);
+    if (result != 1) return result;
+    BaseTranslator* t = getTranslator(kpiType);
+    return makeMdmiTrapMessage(kpiType, index, time, t == nullptr ? nullptr : t->objId(), kpiObj);
+}
+
+int TranslatorManager::queryKpi(bool isPeriodicReport, unsigned long& time, int kpiType, unsigned char index,
+                                KpiObj& kpiObj, const void* context) {
+    if (index == 127) index = 0;
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "[%u]queryKpi() with kpiType=%d, isPeriodicReport=%d", index,
+                        kpiType, isPeriodicReport ? 1 : 0);
+    int result = TranslatorManagerBase::queryKpi(isPeriodicReport, time, kpiType, index, kpiObj, context);
+    if (result != 1) return result;
+    if (!isPeriodicReport) {
+        __android_log_print(ANDROID_LOG_ERROR, kTag, "Not support query mode.");
+        return 2;
+    }
+    BaseTranslator* t = getTranslator(kpiType);
+    return makeMdmiTrapMessage(kpiType, index, time, t == nullptr ? nullptr : t->objId(), kpiObj);
+}
+
+int TranslatorManager::makeMdmiTrapMessage(int kpiType, unsigned char index, unsigned long time, ObjId* oid,
+                                           KpiObj& kpiObj) {
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "[%u]makeMdmiTrapMessage() kpiType=%d", index, kpiType);
+    size_t n = 0;
+    const uint8_t* value = kpiObj.GetByteArray(n);
+    // A value without bytes still carries the OID: give the binding a valid pointer.
+    static char emptyValue = 0;
+    char* valueBytes = value != nullptr ? reinterpret_cast<char*>(const_cast<uint8_t*>(value)) : &emptyValue;
+
+    SnmpPduTrapObject trap;
+    MdmiSnmpPduObject pdu;
+    trap.setEncodedData(valueBytes, static_cast<unsigned>(n));
+    if (oid != nullptr) trap.setObjectId(oid->components, oid->count);
+    pdu.setDataObject(&trap);
+    unsigned char* built = pdu.construct();
+    if (built == nullptr) {
+        MDM_LOGE("Null mdmi_pdu_buffer!");
+        return 3;
+    }
+    const size_t pduLength = pdu.getConstructedLength();
+    std::vector<unsigned char> message(12 + pduLength);
+    std::memcpy(message.data() + 12, built, pduLength);
+    std::free(built);
+    PutBigEndian(message.data(), static_cast<uint64_t>(message.size()), 4);
+    PutBigEndian(message.data() + 4, (static_cast<uint64_t>(time) / 1000) & 0x00FFFFFFFFFFFFFFULL, 8);
+    kpiObj.SetByteArray(message.data(), message.size());
+    printBuf("Traps", kpiType, message.data(), message.size());
+    return 1;
+}
