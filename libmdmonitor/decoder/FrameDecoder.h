@@ -210,10 +210,10 @@ private:
                       uint64_t& offset) const;
     const FIELD_EM* FindMsg(uint64_t msgID) const;
     const FIELD_TRACE* FindTrace(uint64_t traceID) const;
-    const uint8_t* FieldBuf(const FieldMap& fields, const uint8_t* data, size_t len, const char* field,
-                            size_t count, size_t& outLen) const;
+    const uint8_t* FieldBuf(const FIELD_INFO& info, const uint8_t* data, size_t len, size_t count,
+                            size_t& outLen) const;
     bool FieldVal(const FIELD_INFO& info, const uint8_t* data, size_t len, bool isSigned, int64_t& value) const;
-    FIELD_EM& MsgEntry(uint64_t msgID, const char* name, bool hasPeerHeader, bool& created);
+    FIELD_EM& MsgEntry(uint64_t msgID, const char* name, size_t nameLen, bool hasPeerHeader, bool& created);
     static bool PeerCollector(char** tokens, size_t count, FrameDecoder* decoder, bool hasPeerHeader,
                               const char* who);
 

@@ -1,0 +1,44 @@
+// The process-wide decoders, one per layout path key. They live until the process ends.
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "libmdmonitor/core/MonitorLog.h"
+#include "libmdmonitor/decoder/FrameDecoder.h"
+
+namespace libmdmonitor {
+
+namespace {
+
+std::map<std::string, FrameDecoder*>& sDecoderInstances() {
+    static std::map<std::string, FrameDecoder*> instances;
+    return instances;
+}
+
+std::mutex& sDecoderLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+FrameDecoder* FrameDecoder::GetInstance(const char* path) {
+    // Touch both before locking so that their construction is finished before any use.
+    std::map<std::string, FrameDecoder*>& instances = sDecoderInstances();
+    std::lock_guard<std::mutex> guard(sDecoderLock());
+    try {
+        const std::string key = path != nullptr ? path : "NULL";
+        auto it = instances.find(key);
+        if (it != instances.end()) return it->second;
+        // The whole load runs under the lock: a second caller for the same key waits for it.
+        FrameDecoder* decoder = new FrameDecoder(path);
+        instances.emplace(key, decoder);
+        return decoder;
+    } catch (const std::bad_alloc&) {
+        MDM_LOGE("Out of memory while creating the decoder for [%s]", path != nullptr ? path : "NULL");
+        return nullptr;
+    }
+}
+
+}  // namespace libmdmonitor
