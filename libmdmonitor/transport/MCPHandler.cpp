@@ -1,0 +1,201 @@
+#include "libmdmonitor/transport/MCPHandler.h"
+
+#include <cstring>
+
+#include "libmdmonitor/core/MonitorLog.h"
+#include "libmdmonitor/transport/LittleEndian.h"
+#include "libmdmonitor/transport/SocketConnection.h"
+#include "libmdmonitor/transport/StopFlag.h"
+
+namespace libmdmonitor {
+
+namespace {
+
+constexpr uint8_t kHeaderMagicBytes[4] = {0xAE, 0xCD, 0xE8, 0xF4};
+
+bool StopFlagOn(const volatile bool* stop) {
+    if (!IsStopRequested(stop)) return false;
+    MDM_LOGD("Stop flag is ON.");
+    return true;
+}
+
+enum class WriteOutcome { kWritten, kDropped, kStopped, kFailed };
+
+// Writes one message piece by piece through put(bytes, n); shared by the socket and the buffer writers.
+template <typename Put>
+WriteOutcome WriteMessage(const MCPInfo& info, volatile bool* stop, Put put) {
+    if (info.data == nullptr || info.length == 0) {
+        MDM_LOGE("Do not need to cmd. data = [%p], len = [%zu]", static_cast<const void*>(info.data), info.length);
+        return WriteOutcome::kDropped;
+    }
+    if (StopFlagOn(stop)) return WriteOutcome::kStopped;
+    const uint8_t* typeMagic = MCPHandler::GetTypeMagic(info.type);
+    if (typeMagic == nullptr) {
+        MDM_LOGE("Undefined type! type = [%d]. DROP.", static_cast<int>(info.type));
+        return WriteOutcome::kDropped;
+    }
+    const uint32_t len = static_cast<uint32_t>(info.length);
+    if (!MCPHandler::IsPayloadLenValid(len)) {
+        MDM_LOGE("Payload length is invalid! len = [%u]. DROP.", len);
+        return WriteOutcome::kDropped;
+    }
+    uint8_t lenBytes[4];
+    PutLE32(lenBytes, len);
+
+    struct Piece {
+        const uint8_t* bytes;
+        size_t n;
+        const char* failure;
+    };
+    const Piece pieces[] = {
+        {kHeaderMagicBytes, 4, "MCPHandler::WriteToConnection (HEADER_MAGIC) failed!"},
+        {typeMagic, 2, "MCPHandler::WriteToConnection (TYPE_Magic) failed!"},
+        {lenBytes, 4, "MCPHandler::WriteToConnection (Len) failed!"},
+        {info.data, len, "MCPHandler::WriteToConnection (Data) failed!"},
+    };
+    for (const Piece& piece : pieces) {
+        if (StopFlagOn(stop)) return WriteOutcome::kStopped;
+        if (!put(piece.bytes, piece.n)) {
+            MDM_LOGE("%s", piece.failure);
+            return WriteOutcome::kFailed;
+        }
+    }
+    return WriteOutcome::kWritten;
+}
+
+}  // namespace
+
+const MCP_TYPE_MAGIC_ENTRY MCPHandler::m_typeMagicTable[3] = {
+    {MCP_TYPE_REQUEST, {0x75, 0x57}},
+    {MCP_TYPE_RESPONSE, {0x75, 0x58}},
+    {MCP_TYPE_TRAP, {0xAC, 0xCA}},
+};
+
+bool MCPHandler::IsHeaderMagic(const uint8_t* p) {
+    return p != nullptr && std::memcmp(p, kHeaderMagicBytes, sizeof(kHeaderMagicBytes)) == 0;
+}
+
+bool MCPHandler::IsTypeMagic(const uint8_t* p, MCP_TYPE& type) {
+    if (p == nullptr) return false;
+    for (const auto& row : m_typeMagicTable) {
+        if (p[0] == row.typeMagic[0] && p[1] == row.typeMagic[1]) {
+            type = static_cast<MCP_TYPE>(row.type);
+            return true;
+        }
+    }
+    return false;
+}
+
+const uint8_t* MCPHandler::GetTypeMagic(MCP_TYPE type) {
+    for (const auto& row : m_typeMagicTable)
+        if (row.type == type) return row.typeMagic;
+    return nullptr;
+}
+
+bool MCPHandler::IsPayloadLenValid(size_t len) { return len >= 1 && len <= MCP_MAX_PAYLOAD_LEN; }
+
+bool MCPHandler::WriteToConnection(SocketConnection& conn, const MCPInfo& info, volatile bool* stop) {
+    return WriteMessage(info, stop, [&](const uint8_t* p, size_t n) { return conn.Write(p, n, stop); }) !=
+           WriteOutcome::kFailed;
+}
+
+bool MCPHandler::WriteToBuffer(DataQueue& q, const MCPInfo& info, volatile bool* stop) {
+    MDM_LOGD("MCPHandler::WriteToBuffer start");
+    const WriteOutcome outcome = WriteMessage(info, stop, [&](const uint8_t* p, size_t n) { return q.Push(p, n); });
+    if (outcome == WriteOutcome::kWritten) MDM_LOGD("MCPHandler::WriteToBuffer done");
+    return outcome != WriteOutcome::kFailed;
+}
+
+bool MCPHandler::SearchHeader(MCPInfo& info, DataQueue& q) {
+    MDM_LOGD("MCPHandler::SearchHeader");
+    while (q.Size() >= MCP_HEADER_LEN) {
+        const uint8_t* p = q.Front();
+        if (!IsHeaderMagic(p)) {
+            MDM_LOGD("Not magic header. Pop(1). Read data:");
+            q.Pop(1);
+            continue;
+        }
+        q.Pop(4);
+        MDM_LOGD("Magic header is found.");
+        MCP_TYPE type = MCP_TYPE_UNDEFINED;
+        if (!IsTypeMagic(q.Front(), type)) {
+            MDM_LOGD("Type magic is invalid! Read data:");
+            continue;
+        }
+        q.Pop(2);
+        MDM_LOGD("Type Magic is found.");
+        const uint32_t len = GetLE32(q.Front());
+        if (!IsPayloadLenValid(len)) {
+            MDM_LOGD("Command length is invalid! len = [%u]", len);
+            continue;
+        }
+        q.Pop(4);
+        MDM_LOGD("Payload length [%u] is found.", len);
+        info.SetData(type, len, nullptr, false);
+        MDM_LOGD("MCPHandler::SearchHeader done!");
+        return true;
+    }
+    MDM_LOGD("MCPHandler::SearchHeader failed!");
+    return false;
+}
+
+bool MCPHandler::ProcessFromBuffer(SocketConnection& conn, MCPInfo& info, volatile bool* stop) {
+    DataQueue& q = conn.rxQueue;
+    if (StopFlagOn(stop)) return false;
+    if (q.Size() == 0) {
+        MDM_LOGD("No packet received.");
+        return false;
+    }
+    while (info.length == 0) {
+        if (StopFlagOn(stop)) return false;
+        if (!SearchHeader(info, q)) {
+            MDM_LOGD("No packet received.");
+            return false;
+        }
+        MDM_LOGD("Header is found! Type = [%d] Payload length = [%zu]", static_cast<int>(info.type), info.length);
+        if (q.Size() == 0) {
+            MDM_LOGD("No packet received.");
+            return false;
+        }
+    }
+    if (q.Size() >= info.length) {
+        MDM_LOGD("One packet is processed.");
+        const size_t len = info.length;
+        info.SetData(info.type, len, q.Front(), true);
+        q.Pop(len);
+        return true;
+    }
+    MDM_LOGD("Data size [%zu] < Payload length [%zu]. Wait for next time.", q.Size(), info.length);
+    MDM_LOGD("No packet received.");
+    return false;
+}
+
+bool MCPHandler::ProcessFromBuffer(const uint8_t* data, size_t len, MCPInfo& info, volatile bool* stop) {
+    MDM_LOGD("MCPHandler::ProcessFromBuffer start");
+    if (StopFlagOn(stop)) return false;
+    DataQueue q;
+    if (!q.Push(data, len)) {
+        MDM_LOGD("ProcessFromBuffer dataQ.Push false");
+        return false;
+    }
+    if (q.Size() == 0) {
+        MDM_LOGD("dataQ size is 0.");
+        return false;
+    }
+    if (StopFlagOn(stop)) return false;
+    if (!SearchHeader(info, q)) {
+        MDM_LOGD("No Header in current buffer.");
+        return false;
+    }
+    MDM_LOGD("Header is found! Type = [%d] Payload length = [%zu]", static_cast<int>(info.type), info.length);
+    if (q.Size() < info.length) {
+        MDM_LOGD("Data size [%zu] < Payload length [%zu].", q.Size(), info.length);
+        return false;
+    }
+    MDM_LOGD("One packet is processed.");
+    info.SetData(info.type, info.length, q.Front(), true);
+    MDM_LOGD("MCPHandler::ProcessFromBuffer done");
+    return true;
+}
+
+}  // namespace libmdmonitor

@@ -1,0 +1,60 @@
+#include "libmdmonitor/transport/MCPTransmitter.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "libmdmonitor/core/MonitorLog.h"
+#include "libmdmonitor/transport/MCPHandler.h"
+#include "libmdmonitor/transport/StopFlag.h"
+
+namespace libmdmonitor {
+
+namespace {
+constexpr int kReconnectAttempts = 5;
+constexpr useconds_t kReconnectDelayUs = 100 * 1000;
+constexpr int kResponseTries = 1000;
+constexpr useconds_t kResponseDelayUs = 10 * 1000;
+}  // namespace
+
+MCPTransmitter::MCPTransmitter(const char* serverName) : m_serverName{} {
+    if (std::snprintf(m_serverName, sizeof(m_serverName), "%s", serverName ? serverName : "") < 0)
+        MDM_LOGE("m_serverName snprintf,error.");
+    m_connection.Connect(m_serverName);
+}
+
+MCPTransmitter::~MCPTransmitter() = default;
+
+bool MCPTransmitter::Send(const MCPInfo& request, MCPInfo** response, volatile bool* stop) {
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    if (response != nullptr) *response = nullptr;
+
+    bool written = MCPHandler::WriteToConnection(m_connection, request, stop);
+    for (int attempt = 1; !written && attempt <= kReconnectAttempts; ++attempt) {
+        usleep(kReconnectDelayUs);
+        m_connection.Connect(m_serverName);
+        written = MCPHandler::WriteToConnection(m_connection, request, stop);
+        if (!written) MDM_LOGE("Reconnect to [%s] failed.", m_serverName);
+    }
+    if (!written) return false;
+    if (response == nullptr) return true;
+
+    MCPInfo* info = new MCPInfo();
+    for (int attempt = 0; attempt < kResponseTries; ++attempt) {
+        // A shutting-down owner does not wait for an answer.
+        if (IsStopRequested(stop)) break;
+        if (m_connection.ReadToBuffer() && MCPHandler::ProcessFromBuffer(m_connection, *info, stop)) {
+            *response = info;
+            return true;
+        }
+        usleep(kResponseDelayUs);
+    }
+    delete info;
+    if (IsStopRequested(stop)) return true;
+    MDM_LOGE("MCPTransmitter::Send(): No MCP response. Fail to return.");
+    return false;
+}
+
+bool MCPTransmitter::CheckValid() { return m_connection.CheckValid(); }
+
+}  // namespace libmdmonitor

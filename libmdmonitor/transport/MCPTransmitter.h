@@ -1,0 +1,28 @@
+// Sends MCP frames to a named local server over an abstract-namespace stream socket, reconnecting when the
+// socket breaks.
+#pragma once
+
+#include <mutex>
+
+#include "libmdmonitor/transport/SocketConnection.h"
+#include "libmdmonitor/transport/Transmitter.h"
+#include "mdmi_platform/export.h"
+
+namespace libmdmonitor {
+
+class MDMI_EXPORT MCPTransmitter : public Transmitter {
+public:
+    // Connects at once; a failed first attempt is retried by Send.
+    explicit MCPTransmitter(const char* serverName);
+    ~MCPTransmitter() override;
+
+    bool Send(const MCPInfo& request, MCPInfo** response, volatile bool* stop) override;
+    bool CheckValid() override;
+
+private:
+    SocketConnection m_connection;
+    char m_serverName[SOCKET_NAME_BUFFER_LEN];
+    std::mutex m_sendLock;
+};
+
+}  // namespace libmdmonitor

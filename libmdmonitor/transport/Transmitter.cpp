@@ -1,0 +1,7 @@
+#include "libmdmonitor/transport/Transmitter.h"
+
+namespace libmdmonitor {
+
+Transmitter::~Transmitter() = default;
+
+}  // namespace libmdmonitor

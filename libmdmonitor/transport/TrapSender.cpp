@@ -1,0 +1,327 @@
+#include "libmdmonitor/transport/TrapSender.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "libmdmonitor/core/MonitorLog.h"
+#include "libmdmonitor/transport/HIDLCallbackMCPTransmitter.h"
+#include "libmdmonitor/transport/MCPTransmitter.h"
+#include "libmdmonitor/transport/StopFlag.h"
+#include "libmdmonitor/transport/TrapPacker.h"
+
+namespace libmdmonitor {
+
+namespace {
+
+constexpr int kIdleWaitSeconds = 10;
+
+bool IsSubscribableType(TRAP_TYPE type) { return type >= 1 && type <= 8; }
+
+class LockGuard {
+public:
+    explicit LockGuard(pthread_mutex_t& m) : m_mutex(m) { pthread_mutex_lock(&m_mutex); }
+    ~LockGuard() { pthread_mutex_unlock(&m_mutex); }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+
+private:
+    pthread_mutex_t& m_mutex;
+};
+
+}  // namespace
+
+TrapSender::TrapSender() : m_txThread(pthread_self()) {
+    MDM_LOGD("TrapSender constructor!");
+    pthread_mutex_init(&m_bufLock, nullptr);
+    pthread_mutex_init(&m_txLock, nullptr);
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_init(&m_bufCond, &attr);
+    pthread_condattr_destroy(&attr);
+    MDM_LOGD("TrapSender constructor done!");
+}
+
+TrapSender::~TrapSender() {
+    MDM_LOGD("TrapSender destructor!");
+    StopTx();
+    ReclaimEndedThread();
+    {
+        LockGuard lock(m_txLock);
+        delete m_transmitter;
+        m_transmitter = nullptr;
+    }
+    pthread_cond_destroy(&m_bufCond);
+    pthread_mutex_destroy(&m_txLock);
+    pthread_mutex_destroy(&m_bufLock);
+    m_circularBuf.Clear();
+    MDM_LOGD("TrapSender destructor done!");
+}
+
+void TrapSender::ZeroDiscardCounts() { std::memset(m_discardCount, 0, sizeof(m_discardCount)); }
+
+bool TrapSender::Subscribe(TRAP_TYPE type, uint64_t id) {
+    if (!IsSubscribableType(type)) {
+        MDM_LOGE("TRAP_TYPE Subscribe error");
+        return false;
+    }
+    m_subscription[type].insert(id);
+    return true;
+}
+
+bool TrapSender::Unsubscribe(TRAP_TYPE type, uint64_t id) {
+    if (!IsSubscribableType(type)) {
+        MDM_LOGE("TRAP_TYPE error");
+        return false;
+    }
+    m_subscription[type].erase(id);
+    return true;
+}
+
+void TrapSender::GetSubscriptionList(TRAP_TYPE type, std::vector<uint64_t>& out) {
+    if (!IsSubscribableType(type)) {
+        MDM_LOGE("TRAP_TYPE error");
+        return;
+    }
+    out.assign(m_subscription[type].begin(), m_subscription[type].end());
+}
+
+bool TrapSender::IsSubscribed(const FRAME_INFO& info) const {
+    switch (info.trapType) {
+        case TRAP_TYPE_OTA:
+            return m_subscription[TRAP_TYPE_OTA].count(info.otaGlobalID) != 0;
+        case TRAP_TYPE_EM:
+            return m_subscription[TRAP_TYPE_EM].count(info.msgID) != 0;
+        case TRAP_TYPE_PSTIME:
+            return m_subscription[TRAP_TYPE_PSTIME].count(0) != 0;
+        case TRAP_TYPE_ICD_RECORD:
+            return m_subscription[TRAP_TYPE_ICD_RECORD].count(info.msgID) != 0;
+        case TRAP_TYPE_ICD_EVENT:
+            return m_subscription[TRAP_TYPE_ICD_EVENT].count(info.msgID) != 0;
+        default:
+            return false;
+    }
+}
+
+bool TrapSender::SetupTx(TRANSMITTER_TYPE type, const char* serverName,
+                         const ::android::sp<IMDMonitorClientCallback>& callback) {
+    MDM_LOGD("TrapSender::SetupTx. type = [%d]", static_cast<int>(type));
+    if (serverName == nullptr) {
+        MDM_LOGE("Server name is NULL");
+        return false;
+    }
+    bool result = false;
+    if (type == TRANSMITTER_TYPE_HIDL_CALLBACK) {
+        LockGuard lock(m_txLock);
+        delete m_transmitter;
+        m_transmitter = nullptr;
+        if (std::snprintf(m_serverName, sizeof(m_serverName), "%s", serverName) < 0)
+            MDM_LOGE("m_serverNameh snprintf error=%d", errno);
+        if (callback != nullptr) m_transmitter = new HIDLCallbackMCPTransmitter(callback);
+        result = callback != nullptr;
+    } else if (type == TRANSMITTER_TYPE_SOCKET) {
+        LockGuard lock(m_txLock);
+        delete m_transmitter;
+        m_transmitter = new MCPTransmitter(serverName);
+        if (std::snprintf(m_serverName, sizeof(m_serverName), "%s", serverName) < 0)
+            MDM_LOGE("m_serverName snprintf error=%d", errno);
+        result = true;
+    }
+    MDM_LOGD("TrapSender::SetupTx %s!", result ? "done" : "failed");
+    return result;
+}
+
+bool TrapSender::StartTx() {
+    MDM_LOGD("TrapSender::StartTx");
+    if (m_txRunning) return true;
+    // A thread that ended on its own may still be freeing its ring: it must be gone before a new ring.
+    ReclaimEndedThread();
+    {
+        LockGuard lock(m_bufLock);
+        m_circularBuf.Clear();
+        ZeroDiscardCounts();
+        if (!m_circularBuf.InitBuffer(TRAP_SENDER_RING_SIZE)) {
+            MDM_LOGE("Failed to InitBuffer.");
+            return false;
+        }
+    }
+    SetStopFlag(&m_stopFlag, false);
+    // Raised before the thread exists, so that a thread ending at once leaves it lowered.
+    m_txRunning = true;
+    if (!CreateThread()) {
+        MDM_LOGE("Failed to CreateThread.");
+        m_txRunning = false;
+        LockGuard lock(m_bufLock);
+        m_circularBuf.Clear();
+        return false;
+    }
+    MDM_LOGD("TrapSender::StartTx done!");
+    return true;
+}
+
+void TrapSender::StopTx() {
+    MDM_LOGD("TrapSender::StopTx");
+    if (!m_txRunning) {
+        ReclaimEndedThread();
+        return;
+    }
+    m_txRunning = false;
+    {
+        LockGuard lock(m_bufLock);
+        m_circularBuf.Clear();
+    }
+    WaitThreadExit();
+    {
+        LockGuard lock(m_bufLock);
+        ZeroDiscardCounts();
+    }
+    MDM_LOGD("TrapSender::StopTx done!");
+}
+
+void TrapSender::CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len) {
+    if (!IsSubscribableType(type)) {
+        MDM_LOGE("TRAP_TYPE error");
+        return;
+    }
+    if (data == nullptr || len == 0) {
+        MDM_LOGE("data is NULL or len = 0");
+        return;
+    }
+    // Packed outside the lock: the consumer only waits for the counters and the copy into the ring.
+    TrapPacker packer(type, data, len);
+
+    LockGuard lock(m_bufLock);
+    bool carriesDiscards = false;
+    for (size_t t = 0; t < TRAP_TYPE_SLOTS; ++t) {
+        if (m_discardCount[t] == 0) continue;
+        packer.SetDiscardInfo(static_cast<TRAP_TYPE>(t), m_discardCount[t]);
+        carriesDiscards = true;
+    }
+    const size_t recordLen = packer.initialized ? packer.rawLen : 0;
+    const int space = m_circularBuf.GetEmptySpace();
+    // No ring (stopped) gives a negative space: the check-in below fails and counts the drop.
+    if (space >= 0 && recordLen > static_cast<size_t>(space)) {
+        MDM_LOGD("One trap is discarded. type = [%d]", static_cast<int>(type));
+        ++m_discardCount[type];
+        return;
+    }
+    if (m_circularBuf.CheckIn(packer.rawData, static_cast<int>(recordLen))) {
+        pthread_cond_signal(&m_bufCond);
+        if (carriesDiscards && packer.discardInfo != nullptr) {
+            MDM_LOGD("Reset discard info.");
+            ZeroDiscardCounts();
+        }
+        MDM_LOGD("TrapSender::CheckInTrap done! raw_data [%zu] bytes. (trap len = %zu)", recordLen, len);
+    } else {
+        MDM_LOGE("Failed to CheckIn trap into buffer. [%zu] bytes.", recordLen);
+        ++m_discardCount[type];
+        MDM_LOGD("TrapSender::CheckInTrap failed.");
+    }
+}
+
+bool TrapSender::CreateThread() {
+    MDM_LOGD("TrapSender::CreateThread");
+    pthread_t thread;
+    const int rc = pthread_create(&thread, nullptr, &TrapSender::ThrTxWrapper, this);
+    if (rc != 0) {
+        MDM_LOGE("Fail to create trap sender thread, error=%s", strerror(rc));
+        return false;
+    }
+    m_txThread = thread;
+    m_threadJoinable = true;
+    const int nameRc = pthread_setname_np(thread, "mdm_trap_sender");
+    if (nameRc != 0) MDM_LOGE("Fail to set name for trap sender thread, error=%s", strerror(nameRc));
+    MDM_LOGD("TrapSender::CreateThread done!");
+    return true;
+}
+
+void* TrapSender::ThrTxWrapper(void* self) {
+    static_cast<TrapSender*>(self)->Send();
+    return nullptr;
+}
+
+void TrapSender::Send() {
+    MDM_LOGD("TrapSender::Send");
+    while (!IsStopRequested(&m_stopFlag)) {
+        pthread_mutex_lock(&m_bufLock);
+        // The stop flag is looked at under the lock, so a stop signalled just before the wait is not missed.
+        int waitResult = 0;
+        if (m_circularBuf.IsEmpty() && !IsStopRequested(&m_stopFlag)) {
+            timespec deadline;
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            deadline.tv_sec += kIdleWaitSeconds;
+            waitResult = pthread_cond_timedwait(&m_bufCond, &m_bufLock, &deadline);
+        }
+        if (waitResult != 0) {
+            MDM_LOGW("TrapSender::Send. timedwait_ret = %d!", waitResult);
+            bool invalid = false;
+            {
+                LockGuard txLock(m_txLock);
+                invalid = m_transmitter != nullptr && !m_transmitter->CheckValid();
+            }
+            if (invalid) {
+                pthread_mutex_unlock(&m_bufLock);
+                break;
+            }
+        }
+        const int taken = m_circularBuf.CheckOut(m_txBuffer, static_cast<int>(TRAP_SENDER_STAGING_LEN));
+        m_txLen = taken > 0 ? static_cast<size_t>(taken) : 0;
+        pthread_mutex_unlock(&m_bufLock);
+        MDM_LOGD("CheckOut buffer [%zu] bytes.", m_txLen);
+
+        if (m_txLen > 0) {
+            if (IsStopRequested(&m_stopFlag)) break;
+            MCPInfo info;
+            info.SetData(MCP_TYPE_TRAP, m_txLen, m_txBuffer, false);
+            bool sent = true;
+            {
+                LockGuard txLock(m_txLock);
+                if (m_transmitter != nullptr) {
+                    MDM_LOGD("TrapSender pass data to transmitter [%zu] bytes.", m_txLen);
+                    sent = m_transmitter->Send(info, nullptr, &m_stopFlag);
+                }
+            }
+            if (!sent) {
+                MDM_LOGE("Lost connection. Terminated!");
+                break;
+            }
+        }
+    }
+    m_txRunning = false;
+    LockGuard lock(m_bufLock);
+    m_circularBuf.Clear();
+    ZeroDiscardCounts();
+}
+
+bool TrapSender::WaitThreadExit() {
+    MDM_LOGD("TrapSender::WaitThreadExit");
+    if (pthread_equal(m_txThread, pthread_self())) {
+        MDM_LOGD("Thread is cancelled.");
+        return true;
+    }
+    SetStopFlag(&m_stopFlag, true);
+    {
+        LockGuard lock(m_bufLock);
+        pthread_cond_signal(&m_bufCond);
+    }
+    MDM_LOGD("Stopping TX thread ....");
+    if (m_threadJoinable) {
+        const int rc = pthread_join(m_txThread, nullptr);
+        if (rc != 0) MDM_LOGE("pthread_join failed. %s", strerror(rc));
+        m_threadJoinable = false;
+    }
+    m_txThread = pthread_self();
+    MDM_LOGD("TrapSender::WaitThreadExit done!");
+    return true;
+}
+
+void TrapSender::ReclaimEndedThread() {
+    if (!m_threadJoinable || m_txRunning) return;
+    if (pthread_equal(m_txThread, pthread_self())) return;
+    pthread_join(m_txThread, nullptr);
+    m_threadJoinable = false;
+    m_txThread = pthread_self();
+}
+
+}  // namespace libmdmonitor
