@@ -1,0 +1,17 @@
+// Wall-clock seconds for session ages. Tests install their own source to step over the seven-day expiry.
+#pragma once
+
+#include <cstdint>
+
+#include "mdmi_platform/export.h"
+
+namespace libmdmonitor {
+
+using MonitorTimeSource = int64_t (*)();
+
+// Seconds since the epoch from the installed source (time() by default); a failed read gives -1.
+MDMI_EXPORT int64_t MonitorNow();
+// Installs a source; null restores time().
+MDMI_EXPORT void SetMonitorTimeSource(MonitorTimeSource source);
+
+}  // namespace libmdmonitor

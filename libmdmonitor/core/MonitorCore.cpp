@@ -1,0 +1,202 @@
+// Construction of the core, the session handlers and the checks on the acting session.
+#include "libmdmonitor/core/MonitorCore.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+
+#include "libmdmonitor/core/MonitorClock.h"
+#include "libmdmonitor/core/MonitorLog.h"
+#include "libmdmonitor/decoder/FrameDecoder.h"
+#include "mdmi_platform/device_path.h"
+
+namespace libmdmonitor {
+
+namespace {
+
+constexpr unsigned long kTopPartMask = 7;
+constexpr unsigned long kPartMask = 0x7FFF;
+constexpr unsigned long long kMaxSessions = 18446744071562067968ULL;  // 2^64 - 2^31
+
+// Five random parts for a session id, from the kernel's secure source.
+bool DrawSessionIdParts(uint32_t (&parts)[5]) {
+    uint8_t* out = reinterpret_cast<uint8_t*>(parts);
+    size_t got = 0;
+    while (got < sizeof parts) {
+        const ssize_t n = getrandom(out + got, sizeof parts - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            MDM_LOGE("Failed to draw a session id. errno = [%d]", errno);
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+MonitorCore::MonitorCore() : m_dumpPath(mdmi_platform::DevicePath(kDispatcherDumpPath)) {
+    MDM_LOGD("MonitorCore constructor");
+    MDM_LOGD("MonitorCore constructor done!");
+}
+
+MonitorCore::~MonitorCore() {
+    MDM_LOGD("MonitorCore destructor");
+    // Sessions still open end with the core, so that no sender thread outlives it.
+    for (auto& entry : m_sessions) delete entry.second;
+    m_sessions.clear();
+    MDM_LOGD("MonitorCore destructor done!");
+}
+
+FrameDecoder* MonitorCore::Decoder() {
+    FrameDecoder* decoder = m_decoder.load(std::memory_order_acquire);
+    if (decoder == nullptr) {
+        decoder = FrameDecoder::GetInstance(nullptr);
+        m_decoder.store(decoder, std::memory_order_release);
+    }
+    return decoder;
+}
+
+Session* MonitorCore::GetSession(unsigned long sessionId) {
+    auto it = m_sessions.find(sessionId);
+    return it == m_sessions.end() ? nullptr : it->second;
+}
+
+void MonitorCore::ListSession(std::vector<unsigned long>& ids) {
+    ids.clear();
+    for (const auto& entry : m_sessions) ids.push_back(entry.first);
+}
+
+unsigned long MonitorCore::GetConnectionCount() const {
+    unsigned long count = 0;
+    for (const auto& entry : m_sessions) {
+        if (entry.second == nullptr) break;
+        if (entry.second->trapSender.IsRunning()) ++count;
+    }
+    return count;
+}
+
+void MonitorCore::DestroySession(std::map<unsigned long, Session*>::iterator it) {
+    delete it->second;
+    m_sessions.erase(it);
+}
+
+MONITOR_RETCODE MonitorCore::CheckDoer(unsigned long doer, const unsigned long* target) {
+    auto it = m_sessions.find(doer);
+    if (it == m_sessions.end() || it->second == nullptr) {
+        MDM_LOGE("Doer's session [%lu] doesn't exist", doer);
+        return MONITOR_RET_DOER_NOT_EXIST;
+    }
+    if (m_privilegeManager.IsExpired(static_cast<long>(it->second->accessTime))) {
+        MDM_LOGE("Doer's session [%lu] is expired.", doer);
+        DestroySession(it);
+        return MONITOR_RET_DOER_EXPIRED;
+    }
+    if (target == nullptr) return MONITOR_RET_SUCCESS;
+    if (doer != *target && !PrivilegeManager::IsManagingUser(it->second->privilegeLevel)) {
+        MDM_LOGE("Doer's session [%lu] don't have managing privilege to control other session [%lu].", doer,
+                 *target);
+        return MONITOR_RET_NO_PRIVILEGE;
+    }
+    auto targetIt = m_sessions.find(*target);
+    if (targetIt == m_sessions.end() || targetIt->second == nullptr) {
+        MDM_LOGE("Session [%lu] doesn't exist.", *target);
+        return MONITOR_RET_SESSION_NOT_EXIST;
+    }
+    return MONITOR_RET_SUCCESS;
+}
+
+MONITOR_RETCODE MonitorCore::FinishDoer(unsigned long doer, MONITOR_RETCODE result, bool logAccessTime) {
+    if (Session* session = GetSession(doer)) {
+        const int64_t now = MonitorNow();
+        if (now >= 1) session->accessTime = now;
+        if (logAccessTime)
+            MDM_LOGD("Update doer's accessTime to [%u].", static_cast<unsigned int>(session->accessTime));
+    }
+    MDM_LOGD("Operation is done. ret = [%d]", static_cast<int>(result));
+    return result;
+}
+
+unsigned long MonitorCore::onCreateSession(const char* name) {
+    MDM_LOGD("MonitorCore::onCreateSession");
+    const PRIVILEGE_LEVEL level = m_privilegeManager.ToPrivilegeLevel(name);
+    Lock lock(m_lock);
+    if (m_sessions.size() >= kMaxSessions) {
+        MDM_LOGE("Out of empty slot for new session.");
+        return 0;
+    }
+    MDM_LOGD("mask0 = [%lu], mask = [%lu]", kTopPartMask, kPartMask);
+    unsigned long sessionId = 0;
+    do {
+        uint32_t r[5];
+        if (!DrawSessionIdParts(r)) return 0;
+        const unsigned long p1 = (r[0] & kTopPartMask) << 60;
+        const unsigned long p2 = (r[1] & kPartMask) << 45;
+        const unsigned long p3 = (r[2] & kPartMask) << 30;
+        const unsigned long p4 = (r[3] & kPartMask) << 15;
+        const unsigned long p5 = r[4] & kPartMask;
+        MDM_LOGD("P1 = [%lu]", p1);
+        MDM_LOGD("P2 = [%lu]", p2);
+        MDM_LOGD("P3 = [%lu]", p3);
+        MDM_LOGD("P4 = [%lu]", p4);
+        MDM_LOGD("P5 = [%lu]", p5);
+        sessionId = p1 | p2 | p3 | p4 | p5;
+        MDM_LOGD("sessionId = [%lu]", sessionId);
+    } while (sessionId == 0 || m_sessions.count(sessionId) != 0);
+
+    Session* session = new Session();
+    session->privilegeLevel = level;
+    const int64_t now = MonitorNow();
+    if (now > 0) session->accessTime = now;
+    m_sessions.emplace(sessionId, session);
+    lock.unlock();
+    MDM_LOGD("MonitorCore::onCreateSession done! sessionId = [%lu]", sessionId);
+    return sessionId;
+}
+
+MONITOR_RETCODE MonitorCore::onCloseSession(unsigned long doerId, unsigned long sessionId) {
+    MDM_LOGD("MonitorCore::onCloseSession, doerId = [%lu], sessionId = [%lu]", doerId, sessionId);
+    const unsigned long doer = doerId != 0 ? doerId : sessionId;
+    Lock lock(m_lock);
+    const MONITOR_RETCODE check = CheckDoer(doer, &sessionId);
+    if (check != MONITOR_RET_SUCCESS) return check;
+    DestroySession(m_sessions.find(sessionId));
+    return FinishDoer(doer, MONITOR_RET_SUCCESS, true);
+}
+
+MONITOR_RETCODE MonitorCore::onGetSession(unsigned long doerId, unsigned long sessionId,
+                                          MONITOR_SESSION_STATUS& status) {
+    MDM_LOGD("MonitorCore::onGetSession, doerId = [%lu], sessionId = [%lu]", doerId, sessionId);
+    const unsigned long doer = doerId != 0 ? doerId : sessionId;
+    Lock lock(m_lock);
+    const MONITOR_RETCODE check = CheckDoer(doer, &sessionId);
+    if (check != MONITOR_RET_SUCCESS) return check;
+    TrapSender& sender = GetSession(sessionId)->trapSender;
+    status.enabled = sender.IsRunning();
+    for (size_t t = 0; t < TRAP_TYPE_SLOTS; ++t) {
+        std::vector<uint64_t> ids;
+        sender.GetSubscriptionList(static_cast<TRAP_TYPE>(t), ids);
+        status.subscriptions[t].assign(ids.begin(), ids.end());
+    }
+    status.serverName = sender.GetServerName();
+    return FinishDoer(doer, MONITOR_RET_SUCCESS, true);
+}
+
+MONITOR_RETCODE MonitorCore::onListSession(unsigned long doerId, std::vector<unsigned long>& ids) {
+    MDM_LOGD("MonitorCore::onListSession, doerId = [%lu]", doerId);
+    Lock lock(m_lock);
+    const MONITOR_RETCODE check = CheckDoer(doerId, nullptr);
+    if (check != MONITOR_RET_SUCCESS) return check;
+    if (PrivilegeManager::IsManagingUser(GetSession(doerId)->privilegeLevel)) {
+        ListSession(ids);
+    } else {
+        ids.clear();
+        ids.push_back(doerId);
+    }
+    return FinishDoer(doerId, MONITOR_RET_SUCCESS, false);
+}
+
+bool MonitorCore::isAuthorized(const char* client) { return m_privilegeManager.isAuthorized(client); }
+
+}  // namespace libmdmonitor

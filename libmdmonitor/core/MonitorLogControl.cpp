@@ -1,0 +1,235 @@
+// The modem log controller: plain commands and commands with payloads, the EM and ICD filters, ICD log
+// requests, the start and stop of the trap flow, and the modem's ICD ranges.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "libmdmonitor/core/MonitorCore.h"
+#include "libmdmonitor/core/MonitorLog.h"
+#include "libmdmonitor/decoder/FrameDecoder.h"
+
+namespace libmdmonitor {
+
+namespace {
+
+constexpr ICD_CATEGORY kICDCategories[] = {ICD_CATEGORY_LTE, ICD_CATEGORY_NR, ICD_CATEGORY_IMS, ICD_CATEGORY_4};
+constexpr TRAP_TYPE kICDTypes[] = {TRAP_TYPE_ICD_RECORD, TRAP_TYPE_ICD_EVENT};
+// Single ICD log requests go out in bursts of this many, with a pause between bursts.
+constexpr size_t kLogRequestBurst = 30;
+constexpr useconds_t kLogRequestPauseUs = 50 * 1000;
+
+static_assert(sizeof(unsigned long) == sizeof(uint64_t), "ICD IDs are handed to the modem as 64-bit values");
+
+// Maps a controller answer onto a handler result (0, 11 or 15).
+MONITOR_RETCODE ToMonitorResult(MDM_LOG_CONTROL_RETCODE answer) {
+    if (answer == MDM_LOG_CTRL_RET_FAIL) return MONITOR_RET_LOG_CONTROL_FAILED;
+    if (answer == MDM_LOG_CTRL_RET_CODE2) return MONITOR_RET_LOG_CONTROL_CODE2;
+    return MONITOR_RET_SUCCESS;
+}
+
+}  // namespace
+
+void MonitorCore::RegisterLogController(MDM_LOG_CONTROLLER controller, unsigned int version, void* userData) {
+    m_logControllerVersion.store(version, std::memory_order_relaxed);
+    m_logControllerUserData.store(userData, std::memory_order_relaxed);
+    m_logController.store(controller, std::memory_order_release);
+}
+
+MDM_LOG_CONTROL_RETCODE MonitorCore::LogControl(MDM_LOG_CONTROL_CMD cmd) const {
+    const MDM_LOG_CONTROLLER controller = m_logController.load(std::memory_order_acquire);
+    if (controller == nullptr || m_logControllerVersion.load(std::memory_order_relaxed) != 1)
+        return MDM_LOG_CTRL_RET_FAIL;
+    return controller(cmd, 1, nullptr, m_logControllerUserData.load(std::memory_order_relaxed));
+}
+
+MDM_LOG_CONTROL_RETCODE MonitorCore::SendWithPayload(MDM_LOG_CONTROL_CMD cmd, const void* payload) const {
+    const MDM_LOG_CONTROLLER controller = m_logController.load(std::memory_order_acquire);
+    if (controller == nullptr) return MDM_LOG_CTRL_RET_FAIL;
+    return controller(cmd, m_logControllerVersion.load(std::memory_order_relaxed), payload,
+                      m_logControllerUserData.load(std::memory_order_relaxed));
+}
+
+void MonitorCore::UpdateCurrentEMFilterToDHL() {
+    if (!HasLogController()) return;
+    FrameDecoder* decoder = Decoder();
+    for (unsigned int s = 0; s < kSimCount; ++s) {
+        m_emFilterManager.Filter_DisableAllEM(decoder, s);
+        for (const auto& entry : m_emSubscriptions[s]) {
+            uint64_t emId = 0;
+            if (decoder->GetEMIDByMsgID(entry.first, emId)) m_emFilterManager.Filter_EnableEM(decoder, s, emId);
+        }
+    }
+    m_emFilterManager.Filter_UpdateDHLDataCheckSum();
+    const MDM_EM_FILTER_PAYLOAD payload = {m_emFilterManager.GetBuffer(),
+                                           static_cast<uint32_t>(m_emFilterManager.GetBufferSize()), 0};
+    SendWithPayload(MDM_LOG_CTRL_SET_EM_FILTER, &payload);
+}
+
+MDM_LOG_CONTROL_RETCODE MonitorCore::UpdateCurrentICDFilterToDHL(TRAP_TYPE type, ICD_CATEGORY category,
+                                                                 unsigned long minId, unsigned long maxId,
+                                                                 bool sendLogRequest, bool icdFilterFlag) {
+    if (!HasLogController()) return MDM_LOG_CTRL_RET_OK;
+    // The record carries 32-bit IDs; a range beyond them cannot be expressed.
+    if (maxId < minId || minId == 0xFFFFFFFFul || maxId == 0 || maxId > 0xFFFFFFFFul) {
+        MDM_LOGE("UpdateCurrentICDFilterToDHL: MSGID range error,max,min = [%lu, %lu]", maxId, minId);
+        return MDM_LOG_CTRL_RET_FAIL;
+    }
+    const unsigned long baseId = minId & ~7ul;
+    const size_t bitmaskSize = static_cast<size_t>((maxId - baseId + 8) / 8);
+
+    // The lists may change while the command is out: build from a copy taken under the lock.
+    std::vector<unsigned long> ids;
+    size_t sizes[6];
+    {
+        Lock lock(m_lock);
+        for (size_t i = 0; i < 6; ++i) sizes[i] = m_icdSubscriptions[i].size();
+        if (const SubscriberMap* map = ICDMap(type, category)) {
+            for (const auto& entry : *map)
+                if (entry.first >= baseId && entry.first <= maxId) ids.push_back(entry.first);
+        }
+    }
+    MDM_LOGD("UpdateCurrentICDFilterToDHL: LTE record size = %lu, LTE event size = %lu, NR record size = %lu, NR "
+             "event size = %lu, IMS record size = %lu, IMS event size = %lu.",
+             static_cast<unsigned long>(sizes[0]), static_cast<unsigned long>(sizes[1]),
+             static_cast<unsigned long>(sizes[2]), static_cast<unsigned long>(sizes[3]),
+             static_cast<unsigned long>(sizes[4]), static_cast<unsigned long>(sizes[5]));
+    MDM_LOGD("UpdateCurrentICDFilterToDHL: filter max,min = [%lu, %lu] , bitmask size = %d B.", maxId, baseId,
+             static_cast<int>(bitmaskSize));
+
+    std::vector<uint8_t> bitmask(bitmaskSize, 0);
+    for (unsigned long id : ids) bitmask[(id - baseId) / 8] |= static_cast<uint8_t>(1u << (id & 7));
+
+    MDM_ICD_FILTER_PAYLOAD record;
+    std::memset(&record, 0, sizeof record);
+    record.isRecord = type == TRAP_TYPE_ICD_RECORD ? 1 : 0;
+    record.baseId = static_cast<uint32_t>(baseId);
+    record.maxId = static_cast<uint32_t>(maxId);
+    record.bitmask = bitmask.data();
+    record.bitmaskSize = static_cast<uint32_t>(bitmaskSize);
+    record.icdFilterFlag = icdFilterFlag ? 1 : 0;
+    const MDM_LOG_CONTROL_RETCODE answer = SendWithPayload(MDM_LOG_CTRL_SET_ICD_FILTER, &record);
+
+    if (sendLogRequest && !ids.empty()) {
+        MDM_LOGE("UpdateCurrentICDFilterToDHL: send ICD log request batch commands for ids in filter.");
+        SendICDLogRequest(std::move(ids));
+    }
+    return answer;
+}
+
+void MonitorCore::SendICDLogRequest(std::vector<unsigned long> ids) {
+    if (!HasLogController()) return;
+    const MDM_ICD_LOG_REQUEST_BATCH_PAYLOAD batch = {static_cast<uint32_t>(ids.size()),
+                                                     static_cast<uint32_t>(ids.size()),
+                                                     reinterpret_cast<const uint64_t*>(ids.data())};
+    if (SendWithPayload(MDM_LOG_CTRL_ICD_LOG_REQUEST_BATCH, &batch) == MDM_LOG_CTRL_RET_OK) return;
+    MDM_LOGE("SendICDLogRequest: send ICD log request commands for ids in filter one by one.");
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0 && i % kLogRequestBurst == 0) {
+            usleep(kLogRequestPauseUs);
+            MDM_LOGE("SendICDLogRequest log request,sleep 50ms. icd counts = %d", static_cast<int>(i));
+        }
+        const uint16_t id = static_cast<uint16_t>(ids[i]);
+        SendWithPayload(MDM_LOG_CTRL_ICD_LOG_REQUEST, &id);
+    }
+}
+
+MONITOR_RETCODE MonitorCore::onEnableTrap(unsigned long doerId, unsigned long sessionId) {
+    MDM_LOGD("MonitorCore::onEnableTrap, doerId = [%lu], sessionId = [%lu]", doerId, sessionId);
+    if (RawDataDumperVirtual* dumper = m_rawDataDumper.load(std::memory_order_acquire)) dumper->StartDump();
+    const unsigned long doer = doerId != 0 ? doerId : sessionId;
+    Lock lock(m_lock);
+    const MONITOR_RETCODE check = CheckDoer(doer, &sessionId);
+    if (check != MONITOR_RET_SUCCESS) return check;
+    MONITOR_RETCODE result = MONITOR_RET_SUCCESS;
+    const unsigned long running = GetConnectionCount();
+    if (!GetSession(sessionId)->trapSender.StartTx()) {
+        result = MONITOR_RET_LOG_CONTROL_FAILED;
+    } else if (running == 0) {
+        // The first running sender: the modem starts logging, with the filters of every subscription.
+        FrameDecoder* decoder = Decoder();
+        lock.unlock();
+        const uint8_t defFlag = decoder->IsSupportedDEF() ? 1 : 0;
+        result = ToMonitorResult(SendWithPayload(MDM_LOG_CTRL_START, &defFlag));
+        size_t otaSubscriptions;
+        {
+            Lock counting(m_lock);
+            otaSubscriptions = GetTypeSubscribedCount(TRAP_TYPE_OTA);
+        }
+        LogControl(otaSubscriptions != 0 ? MDM_LOG_CTRL_OTA_ON : MDM_LOG_CTRL_OTA_OFF);
+        for (ICD_CATEGORY category : kICDCategories) {
+            for (TRAP_TYPE type : kICDTypes) {
+                unsigned long minId = 0, maxId = 0;
+                LockedICDRange(type, category, minId, maxId);
+                if (minId > maxId) continue;
+                const MDM_LOG_CONTROL_RETCODE answer =
+                    UpdateCurrentICDFilterToDHL(type, category, minId, maxId, true, false);
+                if (answer == MDM_LOG_CTRL_RET_FAIL)
+                    result = MONITOR_RET_LOG_CONTROL_FAILED;
+                else if (answer == MDM_LOG_CTRL_RET_CODE2 && result != MONITOR_RET_LOG_CONTROL_FAILED)
+                    result = MONITOR_RET_LOG_CONTROL_CODE2;
+            }
+        }
+        lock.lock();
+    }
+    return FinishDoer(doer, result, true);
+}
+
+MONITOR_RETCODE MonitorCore::onDisableTrap(unsigned long doerId, unsigned long sessionId) {
+    MDM_LOGD("MonitorCore::onDisableTrap, doerId = [%lu], sessionId = [%lu]", doerId, sessionId);
+    if (RawDataDumperVirtual* dumper = m_rawDataDumper.load(std::memory_order_acquire)) dumper->StopDump();
+    const unsigned long doer = doerId != 0 ? doerId : sessionId;
+    Lock lock(m_lock);
+    const MONITOR_RETCODE check = CheckDoer(doer, &sessionId);
+    if (check != MONITOR_RET_SUCCESS) return check;
+    MONITOR_RETCODE result = MONITOR_RET_SUCCESS;
+    const unsigned long running = GetConnectionCount();
+    GetSession(sessionId)->trapSender.StopTx();
+    if (running == 1) {
+        // The last running sender: the modem stops logging.
+        lock.unlock();
+        result = LogControl(MDM_LOG_CTRL_OTA_OFF) == MDM_LOG_CTRL_RET_FAIL ? MONITOR_RET_LOG_CONTROL_FAILED
+                                                                             : MONITOR_RET_SUCCESS;
+        if (!HasLogController() || m_logControllerVersion.load(std::memory_order_relaxed) != 1) {
+            result = MONITOR_RET_LOG_CONTROL_FAILED;
+        } else {
+            const MDM_LOG_CONTROL_RETCODE answer = LogControl(MDM_LOG_CTRL_STOP);
+            if (answer == MDM_LOG_CTRL_RET_CODE2)
+                result = MONITOR_RET_LOG_CONTROL_CODE2;
+            else if (answer == MDM_LOG_CTRL_RET_FAIL)
+                result = MONITOR_RET_LOG_CONTROL_FAILED;
+        }
+        lock.lock();
+    }
+    return FinishDoer(doer, result, true);
+}
+
+MONITOR_RETCODE MonitorCore::onListICDRange(unsigned long doerId, std::vector<ICD_RANGE_INFO>& ranges) {
+    MDM_LOGD("MonitorCore::onListICDRange, doerId = [%lu]", doerId);
+    Lock lock(m_lock);
+    const MONITOR_RETCODE check = CheckDoer(doerId, nullptr);
+    if (check != MONITOR_RET_SUCCESS) return check;
+    ranges.clear();
+    MONITOR_RETCODE result = MONITOR_RET_SUCCESS;
+    if (m_icdRangeCache.empty()) {
+        MDM_ICD_RANGE_PAYLOAD response;
+        std::memset(&response, 0, sizeof response);
+        lock.unlock();
+        const MDM_LOG_CONTROL_RETCODE answer = SendWithPayload(MDM_LOG_CTRL_GET_ICD_RANGE, &response);
+        lock.lock();
+        result = ToMonitorResult(answer);
+        // Another caller may have filled the cache while the modem was asked; keep its copy then.
+        if (m_icdRangeCache.empty()) {
+            const size_t count = response.count < kMaxICDRanges ? response.count : kMaxICDRanges;
+            for (size_t i = 0; i < count; ++i) {
+                MDM_LOGE("MonitorCore::onListICDRange  ICD Range Type = %d startId = [%u], endId = [%u]",
+                         response.type[i], response.firstId[i], response.lastId[i]);
+                m_icdRangeCache.push_back(
+                    {static_cast<TRAP_TYPE>(response.type[i]), response.firstId[i], response.lastId[i]});
+            }
+        }
+    }
+    ranges = m_icdRangeCache;
+    return FinishDoer(doerId, result, false);
+}
+
+}  // namespace libmdmonitor
