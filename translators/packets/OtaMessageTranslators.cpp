@@ -1,0 +1,263 @@
+// The LTE RRC, NAS, MAC, RLC and PDCP message reports, from the modem's OTA ICD records.
+#include <algorithm>
+#include <cstring>
+
+#include "MacMessageReport.h"
+#include "NasMessageReport.h"
+#include "Pdcp-OTA-Message.h"
+#include "RlcMessageReport.h"
+#include "RrcMessageReport.h"
+#include "translators/common/Translator.h"
+
+namespace {
+
+constexpr uint16_t kRrcRecord = 0x7102;
+constexpr uint16_t kNasRecord = 0x7180;
+constexpr uint16_t kMacUplinkRecord = 0x7084;
+constexpr uint16_t kMacDownlinkRecord = 0x7083;
+constexpr uint16_t kRlcRecord = 0x7089;
+constexpr uint16_t kPdcpRecord = 0x708F;
+
+enum class Selected { NotMine, Nothing, OtherVersion, Body };
+
+// Selects a version 1 record of the given id. A record of ours without a body (or, below, one whose
+// fields run past the delivered bytes) yields nothing and clears the result flag.
+Selected SelectRecord(BaseTranslator& t, uint16_t id, RecordReader& body) {
+    if (!(t.CheckICD(TRAP_TYPE_ICD_RECORD, id) & 1)) return Selected::NotMine;
+    const uint8_t* p = t.GetICDMsgPtr();
+    if (p == nullptr) {
+        t.m_result = false;
+        return Selected::Nothing;
+    }
+    if (t.GetICDVersion() != 1) return Selected::OtherVersion;
+    body = RecordReader(p, t.GetICDMsgLength());
+    return Selected::Body;
+}
+
+// RRC and NAS record header: release at 1, major and minor version nibbles at 2.
+struct MessageVersion {
+    long release, major, minor;
+};
+
+MessageVersion ReadMessageVersion(RecordReader& r) {
+    const uint8_t version = r.u8(2);
+    return {r.u8(1), static_cast<long>(bits(version, 4, 7)), static_cast<long>(bits(version, 0, 3))};
+}
+
+// The message bytes: the u16 length at 6 and the bytes from 8 (null when they run past the record).
+const uint8_t* MessageBytes(RecordReader& r, uint16_t& length) {
+    length = r.u16(6);
+    return r.bytes(8, length);
+}
+
+// Layer-2 record header: one little-endian word with the version fields and the entry count.
+struct Layer2Header {
+    long release, major, minor;
+    size_t entries;
+};
+
+constexpr size_t kFirstEntry = 4;
+
+Layer2Header ReadLayer2Header(RecordReader& r) {
+    const uint32_t w = r.u32(0);
+    return {static_cast<long>(bits(w, 14, 19)), static_cast<long>(bits(w, 20, 23)),
+            static_cast<long>(bits(w, 8, 13)), static_cast<size_t>(bits(w, 24, 28))};
+}
+
+// The entries of a layer-2 record, each of entrySize bytes; false (result flag cleared) when the record
+// holds fewer than its header announces.
+bool Layer2Entries(BaseTranslator& t, RecordReader& r, size_t entrySize, Layer2Header& h) {
+    h = ReadLayer2Header(r);
+    if (!r.ok() || !r.has(kFirstEntry, h.entries * entrySize)) {
+        t.m_result = false;
+        return false;
+    }
+    return true;
+}
+
+template <typename Entry>
+void SetVersions(Entry& e, const Layer2Header& h) {
+    e.releaseVersion = h.release;
+    e.majorVersion = h.major;
+    e.minorVersion = h.minor;
+}
+
+// MAC records: uplink 0x7084 and downlink 0x7083 differ in entry size and field positions.
+struct MacLayout {
+    uint16_t id;
+    size_t entrySize;
+    unsigned codeLow, codeHigh;  // the 3-bit field of the first word
+    size_t countWord;            // the word whose bits 26-31 count the PDU bytes
+    size_t pdu;
+    long direction;
+};
+
+constexpr MacLayout kMacUplink{kMacUplinkRecord, 44, 26, 28, 8, 12, Pkt_Direction_uplink};
+constexpr MacLayout kMacDownlink{kMacDownlinkRecord, 48, 22, 24, 12, 16, Pkt_Direction_downlink};
+constexpr size_t kMacMaxPdu = 32;
+
+enum class Next { GoOn, Stop };
+
+Next TranslateMacRecord(BaseTranslator& t, KpiObj& kpiObj, const MacLayout& layout) {
+    RecordReader r;
+    switch (SelectRecord(t, layout.id, r)) {
+        case Selected::Nothing: return Next::Stop;
+        case Selected::NotMine:
+        case Selected::OtherVersion: return Next::GoOn;
+        case Selected::Body: break;
+    }
+    Layer2Header h;
+    if (!Layer2Entries(t, r, layout.entrySize, h)) return Next::Stop;
+    mdmi::AsnValue<MacMessageReport_t> report(t.asnDescriptor());
+    for (size_t i = 0; i < h.entries; ++i) {
+        RecordReader entry = r.sub(kFirstEntry + i * layout.entrySize, layout.entrySize);
+        const uint32_t w = entry.u32(0);
+        const size_t count = std::min<size_t>(bits(entry.u32(layout.countWord), 26, 31), kMacMaxPdu);
+        const uint8_t* pdu = entry.bytes(layout.pdu, count);
+        auto* e = mdmi::AppendNew<Pkt_MacMessage_t>(report->list);
+        if (e == nullptr || pdu == nullptr) return Next::Stop;
+        e->systemFrameNumber = static_cast<long>(bits(w, 0, 9));
+        e->subframeNumber = static_cast<long>(bits(w, 10, 13));
+        SetVersions(*e, h);
+        e->direction = layout.direction;
+        e->threeBitCode = static_cast<long>(bits(w, layout.codeLow, layout.codeHigh));
+        if (!mdmi::SetOctets(e->pdu, pdu, count)) return Next::Stop;
+    }
+    report.encodeInto(kpiObj);
+    return Next::GoOn;
+}
+
+constexpr size_t kRlcEntrySize = 28, kRlcPdu = 12;
+constexpr size_t kPdcpEntrySize = 11, kPdcpPdu = 3, kPdcpMaxPdu = 8;
+
+// The RLC report lives for the life of the library and is emptied after each encoding; the host
+// serialises translations, so it is never in use twice at once.
+RlcMessageReport_t g_rlcReport;
+
+struct RlcReportScope {
+    explicit RlcReportScope(const asn_TYPE_descriptor_t* d) : descriptor(d) {
+        std::memset(&g_rlcReport, 0, sizeof g_rlcReport);
+    }
+    ~RlcReportScope() {
+        if (descriptor != nullptr) AsnEncoder::FreeAsnBuf(descriptor, &g_rlcReport);
+        std::memset(&g_rlcReport, 0, sizeof g_rlcReport);
+    }
+    RlcReportScope(const RlcReportScope&) = delete;
+    RlcReportScope& operator=(const RlcReportScope&) = delete;
+    const asn_TYPE_descriptor_t* descriptor;
+};
+
+}  // namespace
+
+MDMI_TRANSLATOR(rrcOtaMessage) {
+    RecordReader r;
+    if (SelectRecord(*this, kRrcRecord, r) != Selected::Body) return;
+    const uint8_t kind = r.u8(3);
+    const MessageVersion version = ReadMessageVersion(r);
+    uint16_t length = 0;
+    const uint8_t* message = MessageBytes(r, length);
+    if (!r.ok() || kind == 8) {
+        m_result = false;
+        return;
+    }
+    mdmi::AsnValue<RrcMessageReport_t> v(asnDescriptor());
+    v->releaseVersion = version.release;
+    v->majorVersion = version.major;
+    v->minorVersion = version.minor;
+    v->messageKind = kind;
+    if (!mdmi::SetOctets(v->message, message, length)) return;
+    v.encodeInto(kpiObj);
+}
+
+MDMI_TRANSLATOR(nasOtaMessage) {
+    RecordReader r;
+    if (SelectRecord(*this, kNasRecord, r) != Selected::Body) return;
+    const MessageVersion version = ReadMessageVersion(r);
+    const uint8_t descriptor1 = r.u8(3), descriptor2 = r.u8(4), descriptor3 = r.u8(5);
+    uint16_t length = 0;
+    const uint8_t* message = MessageBytes(r, length);
+    if (!r.ok()) {
+        m_result = false;
+        return;
+    }
+    mdmi::AsnValue<NasMessageReport_t> v(asnDescriptor());
+    v->releaseVersion = version.release;
+    v->majorVersion = version.major;
+    v->minorVersion = version.minor;
+    v->descriptor1 = descriptor1;
+    v->descriptor2 = descriptor2;
+    v->descriptor3 = descriptor3;
+    if (!mdmi::SetOctets(v->message, message, length)) return;
+    v.encodeInto(kpiObj);
+}
+
+// The uplink record first, then the downlink record, each its own report.
+MDMI_TRANSLATOR(macOtaMessages) {
+    if (TranslateMacRecord(*this, kpiObj, kMacUplink) == Next::Stop) return;
+    TranslateMacRecord(*this, kpiObj, kMacDownlink);
+}
+
+MDMI_TRANSLATOR(rlcOtaMessages) {
+    RecordReader r;
+    if (SelectRecord(*this, kRlcRecord, r) != Selected::Body) return;
+    Layer2Header h;
+    if (!Layer2Entries(*this, r, kRlcEntrySize, h)) return;
+    if (h.entries == 0) {
+        m_result = false;
+        return;
+    }
+    RlcReportScope scope(asnDescriptor());
+    for (size_t i = 0; i < h.entries; ++i) {
+        RecordReader entry = r.sub(kFirstEntry + i * kRlcEntrySize, kRlcEntrySize);
+        const uint32_t w = entry.u32(0);
+        const uint16_t count = entry.u16(10);
+        // The entry holds 16 PDU bytes; a longer count does not describe this entry.
+        const uint8_t* pdu = entry.bytes(kRlcPdu, count);
+        if (pdu == nullptr) {
+            m_result = false;
+            return;
+        }
+        auto* e = mdmi::AppendNew<Pkt_RlcMessage_t>(g_rlcReport.list);
+        if (e == nullptr) return;
+        SetVersions(*e, h);
+        e->direction = static_cast<long>(bits(w, 0, 0) + 1);
+        e->bit1 = static_cast<long>(bits(w, 1, 1) + 1);
+        e->bit8 = static_cast<long>(bits(w, 8, 8) + 1);
+        e->bit9 = static_cast<long>(bits(w, 9, 9) + 1);
+        e->bit10 = static_cast<long>(bits(w, 10, 10));
+        if (!mdmi::SetOctets(e->pdu, pdu, count)) return;
+    }
+    if (scope.descriptor == nullptr) return;
+    size_t length = 0;
+    const unsigned char* bytes = AsnEncoder::Encode(scope.descriptor, &g_rlcReport, length);
+    if (bytes != nullptr) kpiObj.SetByteArray(bytes, length);
+}
+
+MDMI_TRANSLATOR(pdcpOtaMessage) {
+    RecordReader r;
+    if (SelectRecord(*this, kPdcpRecord, r) != Selected::Body) return;
+    Layer2Header h;
+    if (!Layer2Entries(*this, r, kPdcpEntrySize, h)) return;
+    if (h.entries == 0) {
+        m_result = false;
+        return;
+    }
+    mdmi::AsnValue<Pdcp_OTA_Message_t> report(asnDescriptor());
+    for (size_t i = 0; i < h.entries; ++i) {
+        RecordReader entry = r.sub(kFirstEntry + i * kPdcpEntrySize, kPdcpEntrySize);
+        const uint32_t v = entry.u8(0) | (entry.u8(1) << 8) | (static_cast<uint32_t>(entry.u8(2)) << 16);
+        const size_t count = std::min<size_t>(bits(v, 20, 23), kPdcpMaxPdu);
+        const uint8_t* pdu = entry.bytes(kPdcpPdu, count);
+        auto* e = mdmi::AppendNew<Pkt_PdcpMessage_t>(report->list);
+        if (e == nullptr || pdu == nullptr) return;
+        SetVersions(*e, h);
+        e->bit7 = static_cast<long>(bits(v, 7, 7) + 1);
+        e->bit15 = static_cast<long>(bits(v, 15, 15) + 1);
+        e->bit6 = static_cast<long>(bits(v, 6, 6) + 1);
+        e->bit8 = static_cast<long>(bits(v, 8, 8) + 1);
+        e->bits17to19 = static_cast<long>(bits(v, 17, 19));
+        e->bits0to5 = static_cast<long>(bits(v, 0, 5));
+        if (!mdmi::SetOctets(e->pdu, pdu, count)) return;
+    }
+    report.encodeInto(kpiObj);
+}
