@@ -22,6 +22,11 @@ PluginHarness::PluginHarness() {
     m_plugin.initialize();
 }
 
+// The host calls finalize() once at the end.
+PluginHarness::~PluginHarness() {
+    if (m_plugin.finalize != nullptr) m_plugin.finalize();
+}
+
 Outcome PluginHarness::finish(int result, KpiObj& obj) const {
     Outcome out;
     out.result = result;

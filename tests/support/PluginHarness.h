@@ -80,6 +80,7 @@ public:
 
 private:
     PluginHarness();
+    ~PluginHarness();
     Outcome finish(int result, KpiObj& obj) const;
     static void* decodeRaw(asn_TYPE_descriptor_t* d, const Outcome& outcome);
 
