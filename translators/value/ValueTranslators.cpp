@@ -16,9 +16,11 @@
 #include "MibVersion.h"
 #include "RoamingIndicator.h"
 #include "TrackingAreaCode.h"
+#include "translators/common/IcdInput.h"
 #include "translators/common/Translator.h"
 
 using mdmi::AsnValue;
+using mdmi::Nothing;
 
 namespace {
 
@@ -26,34 +28,15 @@ constexpr uint16_t kServingCellRecord = 0x7100;
 constexpr uint32_t kRoamingMessage = 21;
 constexpr uint32_t kFooBarMessage = 0;
 
-// How a translator says that an input of its own yields nothing.
-enum class Nothing { Skip, ClearResult };
-
-void ReportNothing(BaseTranslator& t, Nothing via) {
-    if (via == Nothing::Skip)
-        t.SkipTranslate();
-    else
-        t.m_result = false;
-}
-
 // Serving cell record fields (version 1).
 namespace cell {
 constexpr size_t kMustBeZero = 1, kBand = 2, kMcc = 8, kMnc = 10, kMncDigits = 12, kDlBandwidth = 13,
                  kUlBandwidth = 14, kTrackingArea = 18, kDlEarfcn = 20, kUlEarfcn = 24, kCellIdentity = 28;
 }
 
-// Selects a version 1 serving cell record and hands out its body. False when the translator must stop;
-// a null body is reported as nothing (whatever the version), another version silently.
+// A version 1 serving cell record, bounded by the bytes delivered.
 bool ServingCellBody(BaseTranslator& t, Nothing via, RecordReader& body) {
-    if (!(t.CheckICD(TRAP_TYPE_ICD_RECORD, kServingCellRecord) & 1)) return false;
-    const uint8_t* p = t.GetICDMsgPtr();
-    if (p == nullptr) {
-        ReportNothing(t, via);
-        return false;
-    }
-    if (t.GetICDVersion() != 1) return false;
-    body = RecordReader(p, t.GetICDMsgLength());
-    return true;
+    return mdmi::IcdBody(t, TRAP_TYPE_ICD_RECORD, kServingCellRecord, 1, via, body);
 }
 
 template <typename T>
