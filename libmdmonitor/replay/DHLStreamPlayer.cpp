@@ -162,6 +162,9 @@ const uint8_t* DHLStreamPlayer::GetFrame(uint8_t& frameType, size_t& len) {
         } else if (m_state == kStateSync) {
             const int r = GetDHLSyncWords();
             if (r == 1) {
+                // Skipped garbage is of no use once a sync word is found; dropping it leaves room for the
+                // largest frame.
+                FlushUnknownFrame(true);
                 m_state = kStateFrame;
             } else if (r == -1) {
                 std::printf("GetDHLSyncWords  = -1");
