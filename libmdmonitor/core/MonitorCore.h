@@ -76,8 +76,11 @@ public:
 
     // ---- receive path ----
     bool onRecvData(uint8_t dhlFrameType, const uint8_t* data, unsigned long len, bool checkSubscription);
-    // Replays a recorded DHL file through onRecvData (subscriptions checked) on the caller's thread.
+    // Replays a recorded DHL file through onRecvData (subscriptions checked) on the caller's thread,
+    // rewinding without end; it returns when the file can no longer be read.
     void PlayDHLStream(const char* path);
+    // The same, also ending once *stop is raised (checked between frames).
+    void PlayDHLStream(const char* path, const volatile bool* stop);
     void RegisterRawDataDumper(RawDataDumperVirtual* dumper);
 
     // ---- log controller ----

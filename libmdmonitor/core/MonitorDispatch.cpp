@@ -141,12 +141,18 @@ bool MonitorCore::onRecvData(uint8_t dhlFrameType, const uint8_t* data, unsigned
     return true;
 }
 
-void MonitorCore::PlayDHLStream(const char* path) {
+void MonitorCore::PlayDHLStream(const char* path) { PlayDHLStream(path, nullptr); }
+
+void MonitorCore::PlayDHLStream(const char* path, const volatile bool* stop) {
     DHLStreamPlayer player;
     if (!player.OpenFile(path, -1)) return;
     uint8_t type = 0;
     size_t len = 0;
-    while (const uint8_t* frame = player.GetFrame(type, len)) onRecvData(type, frame, len, true);
+    while (stop == nullptr || !*stop) {
+        const uint8_t* frame = player.GetFrame(type, len);
+        if (frame == nullptr) break;
+        onRecvData(type, frame, len, true);
+    }
     player.CloseFile();
 }
 
