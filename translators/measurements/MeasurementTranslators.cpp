@@ -16,6 +16,7 @@
 #include "ServingCellMeasurement.h"
 #include "libmdmonitor/core/MonitorLog.h"
 #include "translators/common/EmFieldReader.h"
+#include "translators/common/IcdInput.h"
 #include "translators/common/Translator.h"
 
 using mdmi::AppendInt;
@@ -36,18 +37,9 @@ constexpr long kSinrFloor = -20;
 
 long AtLeast(long value, long floor) { return std::max(value, floor); }
 
-// Selects a version 1 ICD record and hands out its body. False when the translator must stop: a null
-// body clears the result flag (whatever the version), another version stops silently.
+// A version 1 ICD record; a null body clears the result flag (whatever the version).
 bool RecordBody(BaseTranslator& t, uint16_t id, RecordReader& body) {
-    if (!(t.CheckICD(TRAP_TYPE_ICD_RECORD, id) & 1)) return false;
-    const uint8_t* p = t.GetICDMsgPtr();
-    if (p == nullptr) {
-        t.m_result = false;
-        return false;
-    }
-    if (t.GetICDVersion() != 1) return false;
-    body = RecordReader(p, t.GetICDMsgLength());
-    return true;
+    return mdmi::IcdBody(t, TRAP_TYPE_ICD_RECORD, id, 1, mdmi::Nothing::ClearResult, body);
 }
 
 // Serving cell measurement record (0x7001).
