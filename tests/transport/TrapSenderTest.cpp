@@ -1,0 +1,378 @@
+// The trap sender: subscriptions, transmitter setup, its thread's life, and delivery under load with exact
+// discard accounting, through a client callback and over a real abstract socket.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "TestClient.h"
+#include "TransportTestSupport.h"
+#include "libmdmonitor/transport/TrapSender.h"
+#include "mdmi_platform/hidl_death.h"
+
+using namespace libmdmonitor;
+using namespace transport_test;
+using android::sp;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MsSince(Clock::time_point t) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+// Unwraps the frames a client received into trap records.
+std::vector<Record> Records(const std::vector<Bytes>& frames) {
+    std::vector<Record> out;
+    for (const Bytes& f : frames) {
+        std::vector<Bytes> raws;
+        size_t used = 0;
+        EXPECT_TRUE(SplitTrapFrames(f, raws, &used));
+        EXPECT_EQ(used, f.size()) << "a callback frame holds exactly one message";
+        for (const Bytes& raw : raws) {
+            Record r;
+            EXPECT_TRUE(ParseRecord(raw, r));
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+TEST(TrapSenderSubscriptionTest, SubscribeListAndMatchFrames) {
+    TrapSender sender;
+    mdmi_platform::ScopedLogCapture capture;
+    EXPECT_TRUE(sender.Subscribe(TRAP_TYPE_EM, 30));
+    EXPECT_TRUE(sender.Subscribe(TRAP_TYPE_EM, 10));
+    EXPECT_TRUE(sender.Subscribe(TRAP_TYPE_EM, 10));
+    EXPECT_TRUE(sender.Subscribe(TRAP_TYPE_OTA, 7));
+    EXPECT_TRUE(sender.Subscribe(TRAP_TYPE_PSTIME, 0));
+    EXPECT_TRUE(sender.Subscribe(TRAP_TYPE_ICD_RECORD, 0x1234));
+    EXPECT_TRUE(sender.Subscribe(TRAP_TYPE_ICD_EVENT, 0x55));
+    EXPECT_TRUE(sender.Subscribe(TRAP_TYPE_VOLTE, 1));
+    EXPECT_TRUE(sender.Subscribe(TRAP_TYPE_IP, 1));
+    EXPECT_FALSE(sender.Subscribe(static_cast<TRAP_TYPE>(9), 1));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", "TRAP_TYPE Subscribe error"));
+    EXPECT_FALSE(sender.Unsubscribe(TRAP_TYPE_NONE, 1));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", "TRAP_TYPE error"));
+    EXPECT_TRUE(sender.Unsubscribe(TRAP_TYPE_EM, 999));
+
+    std::vector<uint64_t> list = {99};
+    sender.GetSubscriptionList(TRAP_TYPE_EM, list);
+    EXPECT_EQ(list, std::vector<uint64_t>({10, 30}));
+    sender.GetSubscriptionList(static_cast<TRAP_TYPE>(9), list);
+    EXPECT_EQ(list, std::vector<uint64_t>({10, 30}));  // unchanged
+
+    struct Case {
+        TRAP_TYPE type;
+        uint64_t msgID, otaGlobalID;
+        bool subscribed;
+    };
+    const Case cases[] = {
+        {TRAP_TYPE_EM, 10, 0, true},          {TRAP_TYPE_EM, 11, 10, false},
+        {TRAP_TYPE_OTA, 7, 0, false},         {TRAP_TYPE_OTA, 0, 7, true},
+        {TRAP_TYPE_PSTIME, 123, 456, true},   {TRAP_TYPE_ICD_RECORD, 0x1234, 0, true},
+        {TRAP_TYPE_ICD_RECORD, 0x55, 0, false}, {TRAP_TYPE_ICD_EVENT, 0x55, 0, true},
+        {TRAP_TYPE_VOLTE, 1, 1, false},       {TRAP_TYPE_IP, 1, 1, false},
+        {TRAP_TYPE_NONE, 10, 7, false},
+    };
+    for (const Case& c : cases) {
+        FRAME_INFO info{};
+        info.trapType = c.type;
+        info.msgID = c.msgID;
+        info.otaGlobalID = c.otaGlobalID;
+        EXPECT_EQ(sender.IsSubscribed(info), c.subscribed) << "type " << c.type << " msg " << c.msgID;
+    }
+    EXPECT_TRUE(sender.Unsubscribe(TRAP_TYPE_PSTIME, 0));
+    FRAME_INFO time{};
+    time.trapType = TRAP_TYPE_PSTIME;
+    EXPECT_FALSE(sender.IsSubscribed(time));
+}
+
+TEST(TrapSenderSetupTest, TransmitterKindsAndServerName) {
+    TrapSender sender;
+    mdmi_platform::ScopedLogCapture capture;
+    EXPECT_FALSE(sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, nullptr, nullptr));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", "Server name is NULL"));
+    // A receiver named before its callback arrived: the name is recorded, no transmitter yet.
+    EXPECT_FALSE(sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "client.a", nullptr));
+    EXPECT_STREQ(sender.m_serverName, "client.a");
+    sp<TestClient> client = new TestClient;
+    EXPECT_TRUE(sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "client.b", client));
+    EXPECT_STREQ(sender.GetServerName(), "client.b");
+    EXPECT_FALSE(sender.SetupTx(static_cast<TRANSMITTER_TYPE>(1), "other", client));
+    EXPECT_STREQ(sender.m_serverName, "client.b");
+    const std::string name = UniqueName("setup");
+    EXPECT_TRUE(sender.SetupTx(TRANSMITTER_TYPE_SOCKET, name.c_str(), nullptr));  // nobody listens yet
+    EXPECT_EQ(sender.m_serverName, name);
+}
+
+class TrapSenderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_client = new TestClient;
+        ASSERT_TRUE(m_sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "client", m_client));
+    }
+    void CheckIn(TRAP_TYPE type, const Bytes& payload) { m_sender.CheckInTrap(type, payload.data(), payload.size()); }
+
+    TrapSender m_sender;
+    sp<TestClient> m_client;
+};
+
+TEST_F(TrapSenderTest, BackToBackTrapsArriveAsSeparateMessages) {
+    ASSERT_TRUE(m_sender.StartTx());
+    EXPECT_TRUE(m_sender.IsRunning());
+    EXPECT_TRUE(m_sender.StartTx());  // already running
+    const Bytes em(100, 0xE3), ota = {1, 2, 3};
+    CheckIn(TRAP_TYPE_EM, em);
+    CheckIn(TRAP_TYPE_OTA, ota);
+    const auto frames = m_client->WaitFrames(2);
+    ASSERT_EQ(frames.size(), 2u);
+    Bytes emRecord = {0x03, 0x64, 0x00, 0x00, 0x00};
+    emRecord.insert(emRecord.end(), em.begin(), em.end());
+    EXPECT_EQ(frames[0], TrapFrame(emRecord));
+    EXPECT_EQ(frames[1], TrapFrame({0x02, 0x03, 0x00, 0x00, 0x00, 1, 2, 3}));
+    m_sender.StopTx();
+    EXPECT_FALSE(m_sender.IsRunning());
+}
+
+// Traps that cannot be queued are counted per type and reported in the next record that is queued.
+TEST_F(TrapSenderTest, RejectedTrapsAreCountedAndReported) {
+    VerboseMonitorLog verbose;
+    ASSERT_TRUE(m_sender.StartTx());
+    mdmi_platform::ScopedLogCapture capture;
+    const Bytes tooBig(65537, 1), small = {7};
+    CheckIn(TRAP_TYPE_ICD_EVENT, tooBig);
+    CheckIn(static_cast<TRAP_TYPE>(1), small);
+    CheckIn(static_cast<TRAP_TYPE>(1), small);
+    CheckIn(TRAP_TYPE_NONE, small);
+    CheckIn(static_cast<TRAP_TYPE>(9), small);
+    m_sender.CheckInTrap(TRAP_TYPE_EM, nullptr, 5);
+    CheckIn(TRAP_TYPE_EM, {});
+    const auto logs = capture.Take();
+    EXPECT_EQ(CountLogs(logs, ANDROID_LOG_ERROR, "Invalid trap type: [1]"), 2u);
+    EXPECT_EQ(CountLogs(logs, ANDROID_LOG_ERROR, "TRAP_TYPE error"), 2u);
+    EXPECT_EQ(CountLogs(logs, ANDROID_LOG_ERROR, "data is NULL or len = 0"), 2u);
+    EXPECT_EQ(CountLogs(logs, ANDROID_LOG_ERROR, "Failed to CheckIn trap into buffer. [0] bytes."), 3u);
+
+    CheckIn(TRAP_TYPE_PSTIME, {0xAA});
+    CheckIn(TRAP_TYPE_PSTIME, {0xBB});
+    const auto frames = m_client->WaitFrames(2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], TrapFrame({0x05, 0x01, 0, 0, 0, 0xAA, 0x01, 0x02, 0, 0, 0, 0x01, 0x02, 0, 0, 0, 0x08, 0x01,
+                                    0, 0, 0}));
+    EXPECT_EQ(frames[1], TrapFrame({0x05, 0x01, 0, 0, 0, 0xBB}));  // counts restarted at zero
+}
+
+TEST_F(TrapSenderTest, StoppedSenderCountsEverythingAsDiscardedAndStartForgetsIt) {
+    CheckIn(TRAP_TYPE_EM, {1});
+    ASSERT_TRUE(m_sender.StartTx());
+    CheckIn(TRAP_TYPE_EM, {2});
+    const auto frames = m_client->WaitFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], TrapFrame({0x03, 0x01, 0, 0, 0, 2}));
+}
+
+TEST_F(TrapSenderTest, WithoutTransmitterRecordsAreTakenAndDropped) {
+    TrapSender sender;
+    VerboseMonitorLog verbose;
+    mdmi_platform::ScopedLogCapture capture;
+    ASSERT_TRUE(sender.StartTx());
+    sender.CheckInTrap(TRAP_TYPE_EM, Bytes{1, 2}.data(), 2);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& r : capture.Peek())
+            if (r.text == "CheckOut buffer [7] bytes.") return true;
+        return false;
+    }));
+    ASSERT_TRUE(sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "late", m_client));
+    sender.CheckInTrap(TRAP_TYPE_EM, Bytes{3}.data(), 1);
+    const auto frames = m_client->WaitFrames(2, 300);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], TrapFrame({0x03, 0x01, 0, 0, 0, 3}));
+}
+
+TEST_F(TrapSenderTest, StopIsPromptWhetherIdleOrBusy) {
+    const auto t = Clock::now();
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(m_sender.StartTx());
+        if (i % 2) CheckIn(TRAP_TYPE_EM, Bytes(1000, static_cast<uint8_t>(i)));
+        m_sender.StopTx();
+        EXPECT_FALSE(m_sender.IsRunning());
+    }
+    EXPECT_LT(MsSince(t), 3000);
+}
+
+// A sender whose client died ends its thread on the next failed delivery; it can be started again with a
+// new client, and the ended thread is reclaimed (ThreadSanitizer reports threads never joined).
+TEST_F(TrapSenderTest, ThreadEndingOnItsOwnIsReclaimedAndRestartable) {
+    mdmi_platform::ScopedLogCapture capture;
+    ASSERT_TRUE(m_sender.StartTx());
+    mdmi_platform::KillHidlService(m_client);
+    mdmi_platform::FlushDeathNotifications();
+    CheckIn(TRAP_TYPE_EM, {1});
+    ASSERT_TRUE(WaitUntil([&] { return !m_sender.IsRunning(); }));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", "Lost connection. Terminated!"));
+
+    sp<TestClient> next = new TestClient;
+    ASSERT_TRUE(m_sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "client", next));
+    ASSERT_TRUE(m_sender.StartTx());
+    CheckIn(TRAP_TYPE_EM, {2});
+    ASSERT_EQ(next->WaitFrames(1).size(), 1u);
+    // Ends on its own again and is reclaimed by the destructor this time.
+    next->FailDeliveries();
+    CheckIn(TRAP_TYPE_EM, {3});
+    ASSERT_TRUE(WaitUntil([&] { return !m_sender.IsRunning(); }));
+}
+
+// The result every load test checks: records in order, and the discard counts of each record equal, per
+// type, the traps that went missing just before it.
+void ExpectExactAccounting(const std::vector<Record>& records, uint32_t total, uint32_t* dropped) {
+    uint32_t next = 0;
+    *dropped = 0;
+    for (const Record& r : records) {
+        ASSERT_GE(r.payload.size(), 4u);
+        const uint32_t seq = GetLE32(r.payload.data());
+        ASSERT_GE(seq, next) << "records out of order";
+        std::map<int, uint32_t> missing;
+        for (uint32_t s = next; s < seq; ++s) ++missing[2 + s % 3];
+        std::map<int, uint32_t> reported;
+        int lastType = -1;
+        for (const auto& d : r.discards) {
+            EXPECT_GT(d.first, lastType) << "discard entries in ascending type order";
+            lastType = d.first;
+            reported[d.first] += d.second;
+            *dropped += d.second;
+        }
+        EXPECT_EQ(reported, missing) << "at seq " << seq;
+        EXPECT_EQ(r.trapType, static_cast<int>(2 + seq % 3));
+        next = seq + 1;
+    }
+    EXPECT_EQ(next, total) << "the last trap was delivered";
+}
+
+Bytes SequencedPayload(uint32_t seq, size_t size) {
+    Bytes b(size, static_cast<uint8_t>(seq));
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(seq >> (8 * i));
+    return b;
+}
+
+// A burst of about 12 MiB while the client holds its first delivery: the 2 MiB ring overflows, the producer
+// never waits, and every trap is either delivered or counted.
+TEST_F(TrapSenderTest, BurstBeyondTheRingLosesNothingSilently) {
+    ASSERT_TRUE(m_sender.StartTx());
+    m_client->CloseGate();
+    const uint32_t kBurst = 3000;
+    const auto t = Clock::now();
+    for (uint32_t seq = 0; seq < kBurst; ++seq) {
+        const Bytes payload = SequencedPayload(seq, 1000 + (seq * 37) % 7000);
+        m_sender.CheckInTrap(static_cast<TRAP_TYPE>(2 + seq % 3), payload.data(), payload.size());
+    }
+    EXPECT_LT(MsSince(t), 3000) << "the producer waited for the blocked client";
+    m_client->OpenGate();
+    // The last trap goes in once the ring has room again, carrying the final counts.
+    const Bytes last = SequencedPayload(kBurst, 64);
+    WaitUntil([&] { return m_client->FrameCount() > 200; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m_sender.CheckInTrap(static_cast<TRAP_TYPE>(2 + kBurst % 3), last.data(), last.size());
+    std::vector<Record> records;
+    ASSERT_TRUE(WaitUntil([&] {
+        records = Records(m_client->WaitFrames(0, 0));
+        return !records.empty() && GetLE32(records.back().payload.data()) == kBurst;
+    })) << "received " << records.size();
+    uint32_t dropped = 0;
+    ExpectExactAccounting(records, kBurst + 1, &dropped);
+    EXPECT_GT(dropped, 0u) << "the burst did not overflow the ring";
+    EXPECT_EQ(records.size() + dropped, kBurst + 1u);
+}
+
+// The same over a real abstract socket: the client connects but reads nothing until the burst is over, so
+// the socket fills, the sender waits in its write, and the ring overflows.
+TEST(TrapSenderSocketTest, BurstOverASocketLosesNothingSilently) {
+    const std::string name = UniqueName("burst");
+    AbstractListener listener(name);
+    ASSERT_TRUE(listener.ok());
+    TrapSender sender;
+    ASSERT_TRUE(sender.SetupTx(TRANSMITTER_TYPE_SOCKET, name.c_str(), nullptr));
+    const int peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(sender.StartTx());
+    const uint32_t kBurst = 2000;
+    for (uint32_t seq = 0; seq < kBurst; ++seq) {
+        const Bytes payload = SequencedPayload(seq, 2000 + (seq * 53) % 9000);
+        sender.CheckInTrap(static_cast<TRAP_TYPE>(2 + seq % 3), payload.data(), payload.size());
+    }
+    Bytes stream;
+    std::vector<Bytes> raws;
+    bool sentLast = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        const Bytes chunk = ReadBytes(peer, 1, 50);
+        stream.insert(stream.end(), chunk.begin(), chunk.end());
+        if (chunk.empty() && !sentLast) {
+            // Drained: the final trap carries the outstanding counts.
+            const Bytes last = SequencedPayload(kBurst, 64);
+            sender.CheckInTrap(static_cast<TRAP_TYPE>(2 + kBurst % 3), last.data(), last.size());
+            sentLast = true;
+            continue;
+        }
+        raws.clear();
+        ASSERT_TRUE(SplitTrapFrames(stream, raws));
+        if (sentLast && !raws.empty() && GetLE32(raws.back().data() + 5) == kBurst) break;
+    }
+    std::vector<Record> records;
+    for (const Bytes& raw : raws) {
+        Record r;
+        ASSERT_TRUE(ParseRecord(raw, r));
+        records.push_back(r);
+    }
+    uint32_t dropped = 0;
+    ExpectExactAccounting(records, kBurst + 1, &dropped);
+    EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(records.size() + dropped, kBurst + 1u);
+    // Stopping while the peer still holds the connection is prompt.
+    const auto t = Clock::now();
+    sender.StopTx();
+    EXPECT_LT(MsSince(t), 1000);
+    close(peer);
+}
+
+TEST(TrapSenderSocketTest, StopReleasesASenderBlockedOnAFullSocket) {
+    const std::string name = UniqueName("blocked");
+    AbstractListener listener(name);
+    TrapSender sender;
+    ASSERT_TRUE(sender.SetupTx(TRANSMITTER_TYPE_SOCKET, name.c_str(), nullptr));
+    const int peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(sender.StartTx());
+    const Bytes payload(60000, 0x11);
+    for (int i = 0; i < 100; ++i) sender.CheckInTrap(TRAP_TYPE_EM, payload.data(), payload.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto t = Clock::now();
+    sender.StopTx();
+    EXPECT_LT(MsSince(t), 1000);
+    EXPECT_FALSE(sender.IsRunning());
+    close(peer);
+}
+
+TEST(TrapSenderSocketTest, DestroyingARunningSenderJoinsItsThread) {
+    sp<TestClient> client = new TestClient;
+    auto sender = std::make_unique<TrapSender>();
+    ASSERT_TRUE(sender->SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "c", client));
+    ASSERT_TRUE(sender->StartTx());
+    sender->CheckInTrap(TRAP_TYPE_EM, Bytes{1}.data(), 1);
+    sender.reset();
+    SUCCEED();
+}
+
+}  // namespace
