@@ -45,9 +45,9 @@ void RefBase::incStrong(const void* id) const {
 
 void RefBase::decStrong(const void* id) const {
     weakref_impl* const refs = m_refs;
-    const int32_t c = refs->m_strong.fetch_sub(1, std::memory_order_release);
+    // acq_rel: whoever drops the last reference sees every write made under the others.
+    const int32_t c = refs->m_strong.fetch_sub(1, std::memory_order_acq_rel);
     if (c == 1) {
-        std::atomic_thread_fence(std::memory_order_acquire);
         const_cast<RefBase*>(this)->onLastStrongRef(id);
         delete this;
     }
@@ -75,9 +75,8 @@ void RefBase::weakref_type::incWeak(const void*) {
 
 void RefBase::weakref_type::decWeak(const void*) {
     weakref_impl* const impl = static_cast<weakref_impl*>(this);
-    const int32_t c = impl->m_weak.fetch_sub(1, std::memory_order_release);
+    const int32_t c = impl->m_weak.fetch_sub(1, std::memory_order_acq_rel);
     if (c != 1) return;
-    std::atomic_thread_fence(std::memory_order_acquire);
     // An object that never had a strong reference still owns its record (its destructor frees it);
     // otherwise the object is gone and the last weak reference frees the record.
     if (impl->m_strong.load(std::memory_order_acquire) == kInitialStrongValue) return;
