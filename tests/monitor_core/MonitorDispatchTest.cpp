@@ -1,0 +1,214 @@
+// The receive path end to end: clients bind their callbacks, subscribe and enable; frames fed live or
+// replayed from a DHL file reach each client's callback as MCP trap messages, byte for byte.
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "MonitorCoreFixture.h"
+#include "mdmi_platform/log_capture.h"
+
+using namespace libmdmonitor;
+using namespace monitor_test;
+using mdmi_platform::ScopedLogCapture;
+
+namespace {
+
+class RecordingDumper : public RawDataDumperVirtual {
+public:
+    void StartDump() override { ++starts; }
+    void StopDump() override { ++stops; }
+    void DumpData(const uint8_t* data, uint32_t length, const char* path) override {
+        frames.emplace_back(data, data + length);
+        lastPath = path;
+    }
+    int starts = 0;
+    int stops = 0;
+    std::vector<Bytes> frames;
+    std::string lastPath;
+};
+
+using MonitorDispatchTest = MonitorCoreTest;
+
+TEST_F(MonitorDispatchTest, LiveStreamReachesEveryRunningClientWithTimeAheadOfTheNextFrame) {
+    const unsigned long manager = Create(kManagerCode);
+    const unsigned long user = Create();
+    auto managerClient = Bind(manager, "manager.server", /*callbackFirst=*/true);
+    auto userClient = Bind(user, "user.server");
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(manager, manager));
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(manager, user));  // a manager may enable another session
+
+    const Bytes t1 = TimeInfoFrame(1000), t2 = TimeInfoFrame(2000);
+    const Bytes p = PrimitiveFrame(kEmMsgWithEmId, 0, 100, 0x11);
+    const Bytes q = PrimitiveFrame(999999, 5, 40, 0x22);  // a message the layout never names still goes out
+    const Bytes ota = IndexTraceFrame(kOtaTraceId, kOtaGlobalId, {0xDE, 0xAD, 0xBE, 0xEF});
+    EXPECT_TRUE(Feed(DHL_TIME_INFO, t1));
+    EXPECT_TRUE(Feed(DHL_TIME_INFO, t2));  // only the latest is sent
+    EXPECT_TRUE(Feed(DHL_PRIMITIVE, p));
+    EXPECT_TRUE(Feed(DHL_PRIMITIVE, q));
+    EXPECT_TRUE(Feed(DHL_INDEX_TRACE, ota));
+
+    const std::vector<Bytes> expected = {McpTrapFrame(TRAP_TYPE_PSTIME, t2), McpTrapFrame(TRAP_TYPE_EM, p),
+                                         McpTrapFrame(TRAP_TYPE_EM, q), McpTrapFrame(TRAP_TYPE_OTA, ota)};
+    EXPECT_EQ(expected, managerClient->WaitFrames(4));
+    EXPECT_EQ(expected, userClient->WaitFrames(4));
+
+    MONITOR_SESSION_STATUS status;
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onGetSession(manager, user, status));
+    EXPECT_TRUE(status.enabled);
+    EXPECT_EQ("user.server", status.serverName);
+}
+
+TEST_F(MonitorDispatchTest, FramesNobodyTakesAreStillHandledAndBadOnesAreNot) {
+    EXPECT_TRUE(Feed(DHL_PRIMITIVE, PrimitiveFrame(kEmMsgWithEmId, 0, 20, 0)));  // no session runs
+    const unsigned long s = Create();
+    auto client = Bind(s, "s");
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(s, s));
+    EXPECT_FALSE(Feed(3, PrimitiveFrame(kEmMsgWithEmId, 0, 20, 0)));
+    EXPECT_FALSE(Feed(DHL_PRIMITIVE, {1, 2, 3}));                          // too short to parse
+    EXPECT_FALSE(Feed(DHL_INDEX_TRACE, IndexTraceFrame(12345, 4100, {1})));  // unknown trace
+    EXPECT_FALSE(core->onRecvData(DHL_PRIMITIVE, nullptr, 10, false));
+    const Bytes last = PrimitiveFrame(kEmMsgWithEmId, 0, 20, 0x77);
+    EXPECT_TRUE(Feed(DHL_PRIMITIVE, last));
+    EXPECT_EQ(std::vector<Bytes>{McpTrapFrame(TRAP_TYPE_EM, last)}, client->WaitFrames(1));
+}
+
+struct ICDCase {
+    const char* name;
+    Bytes frame;
+    int kind;  // record kind the client gets, 0 for nothing
+};
+
+TEST_F(MonitorDispatchTest, ICDFramesAreClassifiedFromTheirFirstByte) {
+    const unsigned long s = Create();
+    auto client = Bind(s, "icd");
+    ASSERT_EQ(MONITOR_RET_SUCCESS, Subscribe(s, TRAP_TYPE_ICD_RECORD, {0x7001}));
+    ASSERT_EQ(MONITOR_RET_SUCCESS, Subscribe(s, TRAP_TYPE_ICD_EVENT, {0x7001}));
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(s, s));
+    // Byte 0: payload type in bits 0-3 (1 record, 0 event), header version in bits 4-7.
+    Bytes recordWithV1Layout = ICDFrame(0x10, 0x7001, 4);
+    recordWithV1Layout[0] = 0x31;  // a record reads its ID at offset 6, where this frame has its frame number
+    const ICDCase cases[] = {
+        {"event version 2", ICDFrame(0x20, 0x7001, 4), TRAP_TYPE_ICD_EVENT},
+        {"event version 1", ICDFrame(0x10, 0x7001, 4), TRAP_TYPE_ICD_EVENT},
+        {"record, version not looked at", ICDFrame(0x31, 0x7001, 4), TRAP_TYPE_ICD_RECORD},
+        {"record with the ID elsewhere", recordWithV1Layout, 0},
+        {"unknown payload type", ICDFrame(0x02, 0x7001, 4), 0},
+        {"unknown event version", ICDFrame(0x40, 0x7001, 4), 0},
+        {"too short for its ID", Bytes{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, 0},
+        {"not subscribed", ICDFrame(0x01, 0x7002, 4), 0},
+    };
+    size_t received = 0;
+    for (const ICDCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Feed(DHL_ICD_TUNNELING, c.frame, /*checkSubscription=*/true));
+        // A marker frame behind it shows whether the case's frame came through.
+        const Bytes marker = ICDFrame(0x01, 0x7001, 1);
+        EXPECT_TRUE(Feed(DHL_ICD_TUNNELING, marker, true));
+        const size_t expectedCount = received + (c.kind != 0 ? 2 : 1);
+        const auto frames = client->WaitFrames(expectedCount);
+        ASSERT_EQ(expectedCount, frames.size());
+        if (c.kind != 0) {
+            EXPECT_EQ(McpTrapFrame(static_cast<TRAP_TYPE>(c.kind), c.frame), frames[received]);
+        }
+        EXPECT_EQ(McpTrapFrame(TRAP_TYPE_ICD_RECORD, marker), frames.back());
+        received = expectedCount;
+    }
+}
+
+TEST_F(MonitorDispatchTest, ReplayGivesEachSessionOnlyWhatItSubscribed) {
+    const unsigned long emOnly = Create();
+    const unsigned long withTime = Create();
+    auto emClient = Bind(emOnly, "em.only");
+    auto timeClient = Bind(withTime, "with.time", true);
+    ASSERT_EQ(MONITOR_RET_SUCCESS, Subscribe(emOnly, TRAP_TYPE_EM, {kEmMsgWithEmId}));
+    ASSERT_EQ(MONITOR_RET_SUCCESS, Subscribe(withTime, TRAP_TYPE_EM, {kEmMsgWithEmId2}));
+    ASSERT_EQ(MONITOR_RET_SUCCESS, Subscribe(withTime, TRAP_TYPE_PSTIME, {}));
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(emOnly, emOnly));
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(withTime, withTime));
+
+    const Bytes t = TimeInfoFrame(77);
+    const Bytes p1 = PrimitiveFrame(kEmMsgWithEmId, 0, 64, 0x01);
+    const Bytes p2 = PrimitiveFrame(kEmMsgWithEmId2, 0, 64, 0x02);
+    Bytes file = {0x00, 0x13};  // garbage before the first sync word
+    for (const Bytes& record : {DHLRecord(DHL_TIME_INFO, t), DHLRecord(DHL_PRIMITIVE, p1, 0x20),
+                                DHLRecord(DHL_PRIMITIVE, p2)})
+        file.insert(file.end(), record.begin(), record.end());
+    const std::string path = WriteDeviceFile("/dhl/replay.dhl", file);
+
+    // The replay rewinds without end; emptying the file ends it.
+    std::thread player([&] { core->PlayDHLStream(path.c_str()); });
+    const auto emFrames = emClient->WaitFrames(2);
+    const auto timeFrames = timeClient->WaitFrames(4);
+    ASSERT_EQ(0, truncate(path.c_str(), 0));
+    player.join();
+
+    ASSERT_GE(emFrames.size(), 2u);
+    EXPECT_EQ(McpTrapFrame(TRAP_TYPE_EM, p1), emFrames[0]);
+    EXPECT_EQ(McpTrapFrame(TRAP_TYPE_EM, p1), emFrames[1]);
+    ASSERT_GE(timeFrames.size(), 4u);
+    EXPECT_EQ(McpTrapFrame(TRAP_TYPE_PSTIME, t), timeFrames[0]);
+    EXPECT_EQ(McpTrapFrame(TRAP_TYPE_EM, p2), timeFrames[1]);
+    EXPECT_EQ(McpTrapFrame(TRAP_TYPE_PSTIME, t), timeFrames[2]);
+    EXPECT_EQ(McpTrapFrame(TRAP_TYPE_EM, p2), timeFrames[3]);
+
+    core->PlayDHLStream((SysRoot() + "/dhl/missing.dhl").c_str());  // plays nothing and returns
+}
+
+TEST_F(MonitorDispatchTest, FirstCallbackForAServerNameWins) {
+    android::sp<RecordingClient> first = new RecordingClient();
+    android::sp<RecordingClient> second = new RecordingClient();
+    EXPECT_EQ(0u, core->onSetHIDLTrapCallback("shared", first));
+    EXPECT_EQ(0u, core->onSetHIDLTrapCallback("shared", second));
+    const unsigned long s = Create();
+    ASSERT_EQ(0u, core->onSetTrapReceiver(s, s, "shared"));
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(s, s));
+    const Bytes frame = PrimitiveFrame(kEmMsgWithEmId, 0, 30, 0x5A);
+    EXPECT_TRUE(Feed(DHL_PRIMITIVE, frame));
+    EXPECT_EQ(std::vector<Bytes>{McpTrapFrame(TRAP_TYPE_EM, frame)}, first->WaitFrames(1));
+    EXPECT_EQ(0u, second->Count());
+
+    // The table entry was used up: a new session naming the server waits for a new callback.
+    const unsigned long later = Create();
+    ASSERT_EQ(0u, core->onSetTrapReceiver(later, later, "shared"));
+    EXPECT_EQ(0u, core->onSetHIDLTrapCallback("shared", second));  // binds both sessions named "shared"
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(later, later));
+    EXPECT_TRUE(Feed(DHL_PRIMITIVE, frame));
+    EXPECT_EQ(2u, second->WaitFrames(2).size());
+}
+
+TEST_F(MonitorDispatchTest, DumperFollowsTheTrapFlowAndSeesEveryFrame) {
+    RecordingDumper dumper;
+    core->RegisterRawDataDumper(&dumper);
+    const unsigned long s = Create();
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(s, s));
+    const Bytes frame = TimeInfoFrame(5);
+    EXPECT_TRUE(Feed(DHL_TIME_INFO, frame));
+    EXPECT_FALSE(Feed(9, frame));
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onDisableTrap(s, s));
+    core->RegisterRawDataDumper(nullptr);
+    EXPECT_TRUE(Feed(DHL_TIME_INFO, frame));
+    EXPECT_EQ(1, dumper.starts);
+    EXPECT_EQ(1, dumper.stops);
+    EXPECT_EQ((std::vector<Bytes>{frame, frame}), dumper.frames);
+    EXPECT_EQ(SysRoot() + "/data/vendor/md_mon/MdmDump/Dispatcher_To_Core.bin", dumper.lastPath);
+}
+
+TEST_F(MonitorDispatchTest, DigestLineIsWrittenOnlyAtDebugLevel) {
+    const char text[] = "The quick brown fox jumps over the lazy dog";
+    const Bytes frame(text, text + std::strlen(text));
+    EXPECT_TRUE(Feed(DHL_TIME_INFO, TimeInfoFrame(0x01020304)));
+    {
+        ScopedLogCapture capture;
+        EXPECT_TRUE(Feed(DHL_PRIMITIVE, frame));
+        for (const auto& r : capture.Take()) EXPECT_EQ(std::string::npos, r.text.find("(Perf)")) << r.text;
+    }
+    monitorDebugLevel = 3;
+    ScopedLogCapture capture;
+    EXPECT_TRUE(Feed(DHL_PRIMITIVE, frame));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_DEBUG, "libmdmonitor",
+                                 "(Perf)onRecvData Begin: dhlFrameType: [0], RTOSTime: [16909060] len: [43], MD5: "
+                                 "[9e107d9d372bb6826bd81d3542a419d6]"));
+}
+
+}  // namespace
