@@ -81,6 +81,14 @@ std::vector<uint8_t> CompleteIcdBody(uint16_t id) {
     return b;
 }
 
+// A copy in a heap block of exactly its size (a vector that grew may hold spare capacity past its end,
+// which the address sanitizer would not flag).
+std::vector<uint8_t> Exact(const std::vector<uint8_t>& v) { return std::vector<uint8_t>(v.begin(), v.end()); }
+
+mdmi_test::Outcome IcdRecord(int kpiType, uint16_t id, const std::vector<uint8_t>& body) {
+    return PluginHarness::Get().icdFrame(kpiType, Exact(MakeIcdFrame(true, 0, 1, id, 0, 0, body)));
+}
+
 void ExpectDecodes(int kpiType, const mdmi_test::Outcome& out) {
     if (!out.produced()) return;
     auto& h = PluginHarness::Get();
@@ -99,7 +107,7 @@ TEST(RecordBounds, RandomPacketRecords) {
     for (int k : kApKpis) {
         if (h.translator(k) == nullptr) continue;  // a translator of another family not built yet
         for (uint32_t id = 1; id <= 12; ++id)
-            for (int i = 0; i < 150; ++i) ExpectDecodes(k, h.ap(k, id, RandomPacketRecord(rng)));
+            for (int i = 0; i < 150; ++i) ExpectDecodes(k, h.ap(k, id, Exact(RandomPacketRecord(rng))));
     }
 }
 
@@ -117,7 +125,7 @@ TEST(RecordBounds, TruncatedPacketRecords) {
         for (uint32_t id = 1; id <= 12; ++id)
             for (const auto& record : records)
                 for (size_t n = 0; n < record.size(); ++n)
-                    EXPECT_NE(h.ap(k, id, Prefix(record, n)).result, 1) << "kpi " << k << " id " << id << " cut at " << n;
+                    EXPECT_NE(h.ap(k, id, Exact(Prefix(record, n))).result, 1) << "kpi " << k << " id " << id << " cut at " << n;
     }
 }
 
@@ -127,7 +135,7 @@ TEST(RecordBounds, DnsClassifierOnRandomAndTruncatedRecords) {
     ASSERT_NE(classify, nullptr);
     std::mt19937 rng(77);
     auto run = [&](const std::vector<uint8_t>& record) {
-        pkt_test::CurrentRecord current(record);
+        pkt_test::CurrentRecord current(Exact(record));
         KpiObj obj;
         bool flag = false;
         classify(obj, 1, current.data(), static_cast<unsigned>(record.size()), &asn_DEF_WifiDnsQueryEvent, flag);
@@ -148,14 +156,14 @@ TEST(RecordBounds, RandomAndTruncatedIcdRecords) {
     auto& h = PluginHarness::Get();
     std::mt19937 rng(424242);
     for (const IcdKpi& k : kIcdKpis) {
-        for (int i = 0; i < 1500; ++i) ExpectDecodes(k.kpi, h.icdRecord(k.kpi, k.id, 1, RandomIcdBody(rng, k.id)));
+        for (int i = 0; i < 1500; ++i) ExpectDecodes(k.kpi, IcdRecord(k.kpi, k.id, RandomIcdBody(rng, k.id)));
         const auto complete = CompleteIcdBody(k.id);
-        ASSERT_EQ(h.icdRecord(k.kpi, k.id, 1, complete).result, 1) << std::hex << k.id;
+        ASSERT_EQ(IcdRecord(k.kpi, k.id, complete).result, 1) << std::hex << k.id;
         for (size_t n = 0; n < complete.size(); ++n)
-            EXPECT_NE(h.icdRecord(k.kpi, k.id, 1, Prefix(complete, n)).result, 1) << std::hex << k.id << " cut at " << n;
+            EXPECT_NE(IcdRecord(k.kpi, k.id, Prefix(complete, n)).result, 1) << std::hex << k.id << " cut at " << n;
         // Frames cut inside the tunneling header or the body.
         const auto frame = MakeIcdFrame(true, 0, 1, k.id, 0, 0, complete);
-        for (size_t n = 0; n < frame.size(); ++n) h.icdFrame(k.kpi, Prefix(frame, n));
+        for (size_t n = 0; n < frame.size(); ++n) h.icdFrame(k.kpi, Exact(Prefix(frame, n)));
     }
 }
 
@@ -166,7 +174,7 @@ TEST(RecordBounds, RandomEmMessages) {
         const std::vector<uint8_t> raw = RandomBytes(rng, rng() % 80);
         MapEmMessage sip("MSG_ID_EM_IMC_SIP_INFO_IND");
         sip.setInt("direction", static_cast<int>(rng() % 3)).setInt("rat_type", static_cast<int>(rng() % 3));
-        if (rng() % 8 != 0) sip.setRaw(raw);
+        if (rng() % 8 != 0) sip.setRaw(Exact(raw));
         ExpectDecodes(kpi::sipOtaMessage, h.em(kpi::sipOtaMessage, sip));
         ExpectDecodes(kpi::wifiSipOtaMessage, h.em(kpi::wifiSipOtaMessage, sip));
 
@@ -174,7 +182,7 @@ TEST(RecordBounds, RandomEmMessages) {
         const int64_t payloadLength = static_cast<int64_t>(rng() % 200) - 50;
         rtp.setInt("dir", static_cast<int>(rng() % 4)).setInt("payload_len", payloadLength);
         const bool hasRaw = rng() % 8 != 0 && !raw.empty();
-        if (hasRaw) rtp.setRaw(raw);
+        if (hasRaw) rtp.setRaw(Exact(raw));
         auto out = h.em(kpi::rtpOtaMessage, rtp);
         EXPECT_EQ(out.result == 1, hasRaw && payloadLength >= 0 && static_cast<size_t>(payloadLength) <= raw.size())
             << payloadLength;
