@@ -1,4 +1,5 @@
-// The process-wide decoders, one per layout path key. They live until the process ends.
+// The process-wide decoders, one per layout path key. They live until the process ends: the registry is
+// never torn down, so a thread still parsing while the process exits never meets a destroyed decoder.
 #include <map>
 #include <mutex>
 #include <new>
@@ -12,13 +13,13 @@ namespace libmdmonitor {
 namespace {
 
 std::map<std::string, FrameDecoder*>& sDecoderInstances() {
-    static std::map<std::string, FrameDecoder*> instances;
-    return instances;
+    static auto* instances = new std::map<std::string, FrameDecoder*>();
+    return *instances;
 }
 
 std::mutex& sDecoderLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex();
+    return *lock;
 }
 
 }  // namespace
