@@ -100,8 +100,7 @@ Bytes PrimitiveFrame(uint32_t msgId, uint8_t simField, size_t len, uint8_t fill)
 Bytes IndexTraceFrame(uint32_t traceId, uint64_t globalId, const Bytes& ota) {
     Bytes frame(16, 0);
     PutLE(frame, 4, traceId, 4);
-    const uint8_t marker[] = {0x8F, 0x9A, 0x9A, 0x8D};
-    frame.insert(frame.end(), marker, marker + 4);
+    AppendLE(frame, 0x8D9A9A8Fu, 4);  // OTA block marker 8F 9A 9A 8D
     AppendLE(frame, 2, 2);
     AppendLE(frame, globalId, 2);
     AppendLE(frame, ota.size(), 2);
