@@ -35,7 +35,7 @@ const std::vector<uint8_t> kMessage = {0x10, 0x20, 0x30, 0x40, 0x50};
 
 }  // namespace
 
-TEST(RrcNasMessages, FillVersionsDescriptorsAndMessage) {
+TEST(RrcNasOtaMessages, FillVersionsDescriptorsAndMessage) {
     auto& h = PluginHarness::Get();
     auto rrc = h.icdRecord(kpi::rrcOtaMessage, kRrc, 1, MessageRecord(15, 0x23, 4, 0, 0, kMessage));
     ASSERT_EQ(rrc.result, 1);
@@ -61,7 +61,7 @@ TEST(RrcNasMessages, FillVersionsDescriptorsAndMessage) {
     EXPECT_EQ(Octets(n->message), kMessage);
 }
 
-TEST(RrcNasMessages, RefusalsAndBounds) {
+TEST(RrcNasOtaMessages, RefusalsAndBounds) {
     auto& h = PluginHarness::Get();
     struct Case {
         const char* what;
@@ -119,7 +119,7 @@ std::vector<uint8_t> Counting(uint8_t from, size_t n) {
 
 }  // namespace
 
-TEST(MacMessages, UplinkAndDownlinkEntries) {
+TEST(MacOtaMessages, UplinkAndDownlinkEntries) {
     auto& h = PluginHarness::Get();
     struct Case {
         bool uplink;
@@ -151,7 +151,7 @@ TEST(MacMessages, UplinkAndDownlinkEntries) {
     }
 }
 
-TEST(MacMessages, EmptyListRefusalsAndBounds) {
+TEST(MacOtaMessages, EmptyListRefusalsAndBounds) {
     auto& h = PluginHarness::Get();
     // No entries: an empty list is still reported.
     auto empty = h.icdRecord(kpi::macOtaMessages, kMacUl, 1, Layer2Record(Layer2Word(1, 1, 1, 0), {}));
@@ -197,7 +197,7 @@ std::vector<uint8_t> PdcpEntry(uint32_t v, uint8_t fill) {
 
 }  // namespace
 
-TEST(RlcMessages, EntryBitsAndPdu) {
+TEST(RlcOtaMessages, EntryBitsAndPdu) {
     auto& h = PluginHarness::Get();
     struct Case {
         uint32_t word;
@@ -231,7 +231,7 @@ TEST(RlcMessages, EntryBitsAndPdu) {
     }
 }
 
-TEST(RlcMessages, ReportIsEmptiedBetweenCalls) {
+TEST(RlcOtaMessages, ReportIsEmptiedBetweenCalls) {
     auto& h = PluginHarness::Get();
     auto three = Layer2Record(Layer2Word(1, 1, 1, 3), {RlcEntry(0, 1, 1), RlcEntry(0, 2, 2), RlcEntry(0, 3, 3)});
     ASSERT_EQ(h.icdRecord(kpi::rlcOtaMessages, kRlc, 1, three).result, 1);
@@ -243,7 +243,7 @@ TEST(RlcMessages, ReportIsEmptiedBetweenCalls) {
     EXPECT_EQ(Octets(v->list.array[0]->pdu), Counting(9, 4));
 }
 
-TEST(PdcpMessages, EntryBitsAndPdu) {
+TEST(PdcpOtaMessages, EntryBitsAndPdu) {
     auto& h = PluginHarness::Get();
     struct Case {
         uint32_t v;
@@ -283,7 +283,7 @@ TEST(PdcpMessages, EntryBitsAndPdu) {
     }
 }
 
-TEST(RlcPdcpMessages, RefusalsAndBounds) {
+TEST(RlcPdcpOtaMessages, RefusalsAndBounds) {
     auto& h = PluginHarness::Get();
     struct Case {
         const char* what;

@@ -372,7 +372,7 @@ MapEmMessage SipInfo(int64_t direction, int64_t rat, const std::vector<uint8_t>*
 
 }  // namespace
 
-TEST(SipMessages, EachBearerTakesItsOwnRatType) {
+TEST(SipOtaMessages, EachBearerTakesItsOwnRatType) {
     auto& h = PluginHarness::Get();
     const auto sip = pkt_test::UdpPayload(pkt_test::LoadPacket("sip_invite_ipv4"));
     ASSERT_EQ(std::string(sip.begin(), sip.begin() + 6), "INVITE");
@@ -430,7 +430,7 @@ MapEmMessage RtpOta(int64_t dir, int64_t payloadLength, const std::vector<uint8_
 
 }  // namespace
 
-TEST(RtpMessages, ModemRtpPackets) {
+TEST(RtpOtaMessages, ModemRtpPackets) {
     auto& h = PluginHarness::Get();
     const auto rtp = pkt_test::UdpPayload(pkt_test::LoadPacket("rtp_ipv6"));
     ASSERT_EQ(rtp.size(), 12u + 32u);
@@ -459,4 +459,46 @@ TEST(RtpMessages, ModemRtpPackets) {
     ScopedLogCapture logs;
     EXPECT_NE(h.em(kpi::rtpOtaMessage, RtpOta(1, 10, nullptr)).result, 1);
     EXPECT_TRUE(logs.Contains(ANDROID_LOG_ERROR, "rtpOtaMessage", "Empty RAW DATA!"));
+}
+
+// The first run, with no input, records every check each translator makes, in its order.
+TEST(PacketKpis, TrapTablesNameEveryInput) {
+    auto& h = PluginHarness::Get();
+    auto ap = [](std::vector<uint32_t> ids) {
+        TrapTable t;
+        for (uint32_t id : ids) t.push_back({KPI_SOURCE_AP, TRAP_TYPE_NONE, id, ""});
+        return t;
+    };
+    auto icd = [](std::vector<uint32_t> ids) {
+        TrapTable t;
+        for (uint32_t id : ids) t.push_back({KPI_SOURCE_ICD, TRAP_TYPE_ICD_RECORD, id, ""});
+        return t;
+    };
+    auto em = [](const char* name) { return TrapTableEntry{KPI_SOURCE_EM, TRAP_TYPE_NONE, 0, name}; };
+    struct Case {
+        int kpi;
+        TrapTable table;
+    } cases[] = {
+        {kpi::rrcOtaMessage, icd({0x7102})},
+        {kpi::nasOtaMessage, icd({0x7180})},
+        {kpi::macOtaMessages, icd({0x7084, 0x7083})},
+        {kpi::rlcOtaMessages, icd({0x7089})},
+        {kpi::pdcpOtaMessage, icd({0x708F})},
+        {kpi::ipOtaPacket, ap({1, 2, 3, 4, 5, 6})},
+        {kpi::ipOtaPacketWithPayload, ap({1, 2, 3, 4, 5, 6})},
+        {kpi::dnsOtaMessage, ap({3, 5})},
+        {kpi::wifiIpOtaPacket, ap({7, 9, 8, 10, 11, 12})},
+        {kpi::wifiIpOtaPacketWithPayload, ap({7, 8, 9, 10, 11, 12})},
+        {kpi::wifiIsakmpOtaMessage, ap({8})},
+        {kpi::wifiDnsOtaMessage, ap({11})},
+        {kpi::wifiRtpOtaMessage, ap({10})},
+        {kpi::rtpOtaMessage, {em("MSG_ID_EM_LTECSR_RTP_OTA_MSG_IND"), {KPI_SOURCE_AP, TRAP_TYPE_NONE, 2, ""}}},
+        {kpi::sipOtaMessage, {em("MSG_ID_EM_IMC_SIP_INFO_IND")}},
+        {kpi::wifiSipOtaMessage, {em("MSG_ID_EM_IMC_SIP_INFO_IND")}},
+    };
+    for (const Case& c : cases) {
+        const TrapTable* t = h.plugin().getTrapTableByKpi(c.kpi);
+        ASSERT_NE(t, nullptr) << c.kpi;
+        EXPECT_EQ(*t, c.table) << c.kpi;
+    }
 }

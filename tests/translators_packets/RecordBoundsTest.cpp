@@ -101,7 +101,7 @@ void ExpectDecodes(int kpiType, const mdmi_test::Outcome& out) {
 
 }  // namespace
 
-TEST(RecordBounds, RandomPacketRecords) {
+TEST(PacketRecordBounds, RandomPacketRecords) {
     auto& h = PluginHarness::Get();
     std::mt19937 rng(20240601);
     for (int k : kApKpis) {
@@ -111,7 +111,7 @@ TEST(RecordBounds, RandomPacketRecords) {
     }
 }
 
-TEST(RecordBounds, TruncatedPacketRecords) {
+TEST(PacketRecordBounds, TruncatedPacketRecords) {
     auto& h = PluginHarness::Get();
     // Header length and packet length both cover the whole packet, so every value needs every byte.
     std::vector<std::vector<uint8_t>> records = {pkt_test::CountingRecord(4, 1, 60, 60, 60).bytes()};
@@ -129,7 +129,7 @@ TEST(RecordBounds, TruncatedPacketRecords) {
     }
 }
 
-TEST(RecordBounds, DnsClassifierOnRandomAndTruncatedRecords) {
+TEST(PacketRecordBounds, DnsClassifierOnRandomAndTruncatedRecords) {
     using Classify = void (*)(KpiObj&, int, const void*, unsigned, void*, bool&);
     auto classify = pkt_test::Exported<Classify>("_Z33submitWifiDnsOtaPacketWithPayloadR6KpiObjiPKvjPvRb");
     ASSERT_NE(classify, nullptr);
@@ -152,7 +152,7 @@ TEST(RecordBounds, DnsClassifierOnRandomAndTruncatedRecords) {
     }
 }
 
-TEST(RecordBounds, RandomAndTruncatedIcdRecords) {
+TEST(PacketRecordBounds, RandomAndTruncatedIcdRecords) {
     auto& h = PluginHarness::Get();
     std::mt19937 rng(424242);
     for (const IcdKpi& k : kIcdKpis) {
@@ -167,7 +167,7 @@ TEST(RecordBounds, RandomAndTruncatedIcdRecords) {
     }
 }
 
-TEST(RecordBounds, RandomEmMessages) {
+TEST(PacketRecordBounds, RandomEmMessages) {
     auto& h = PluginHarness::Get();
     std::mt19937 rng(99);
     for (int i = 0; i < 2000; ++i) {
