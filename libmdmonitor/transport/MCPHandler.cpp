@@ -19,11 +19,17 @@ bool StopFlagOn(const volatile bool* stop) {
     return true;
 }
 
-enum class WriteOutcome { kWritten, kDropped, kStopped, kFailed };
+enum class WriteOutcome { kReady, kDropped, kStopped };
 
-// Writes one message piece by piece through put(bytes, n); shared by the socket and the buffer writers.
-template <typename Put>
-WriteOutcome WriteMessage(const MCPInfo& info, volatile bool* stop, Put put) {
+struct Piece {
+    const uint8_t* bytes;
+    size_t n;
+    const char* failure;
+};
+
+// The four pieces of a frame in writing order; lenBytes holds the encoded length. Messages that are not
+// written (no payload, bad type or length, stop flag) are reported as such.
+WriteOutcome PrepareMessage(const MCPInfo& info, volatile bool* stop, uint8_t (&lenBytes)[4], Piece (&pieces)[4]) {
     if (info.data == nullptr || info.length == 0) {
         MDM_LOGE("Do not need to cmd. data = [%p], len = [%zu]", static_cast<const void*>(info.data), info.length);
         return WriteOutcome::kDropped;
@@ -39,28 +45,12 @@ WriteOutcome WriteMessage(const MCPInfo& info, volatile bool* stop, Put put) {
         MDM_LOGE("Payload length is invalid! len = [%u]. DROP.", len);
         return WriteOutcome::kDropped;
     }
-    uint8_t lenBytes[4];
     PutLE32(lenBytes, len);
-
-    struct Piece {
-        const uint8_t* bytes;
-        size_t n;
-        const char* failure;
-    };
-    const Piece pieces[] = {
-        {kHeaderMagicBytes, 4, "MCPHandler::WriteToConnection (HEADER_MAGIC) failed!"},
-        {typeMagic, 2, "MCPHandler::WriteToConnection (TYPE_Magic) failed!"},
-        {lenBytes, 4, "MCPHandler::WriteToConnection (Len) failed!"},
-        {info.data, len, "MCPHandler::WriteToConnection (Data) failed!"},
-    };
-    for (const Piece& piece : pieces) {
-        if (StopFlagOn(stop)) return WriteOutcome::kStopped;
-        if (!put(piece.bytes, piece.n)) {
-            MDM_LOGE("%s", piece.failure);
-            return WriteOutcome::kFailed;
-        }
-    }
-    return WriteOutcome::kWritten;
+    pieces[0] = {kHeaderMagicBytes, 4, "MCPHandler::WriteToConnection (HEADER_MAGIC) failed!"};
+    pieces[1] = {typeMagic, 2, "MCPHandler::WriteToConnection (TYPE_Magic) failed!"};
+    pieces[2] = {lenBytes, 4, "MCPHandler::WriteToConnection (Len) failed!"};
+    pieces[3] = {info.data, len, "MCPHandler::WriteToConnection (Data) failed!"};
+    return WriteOutcome::kReady;
 }
 
 }  // namespace
@@ -95,15 +85,36 @@ const uint8_t* MCPHandler::GetTypeMagic(MCP_TYPE type) {
 bool MCPHandler::IsPayloadLenValid(size_t len) { return len >= 1 && len <= MCP_MAX_PAYLOAD_LEN; }
 
 bool MCPHandler::WriteToConnection(SocketConnection& conn, const MCPInfo& info, volatile bool* stop) {
-    return WriteMessage(info, stop, [&](const uint8_t* p, size_t n) { return conn.Write(p, n, stop); }) !=
-           WriteOutcome::kFailed;
+    uint8_t lenBytes[4];
+    Piece pieces[4];
+    if (PrepareMessage(info, stop, lenBytes, pieces) != WriteOutcome::kReady) return true;
+    // The pieces go out in one gathered write; the stream carries the same bytes as piece by piece.
+    iovec vec[4];
+    for (int i = 0; i < 4; ++i) vec[i] = {const_cast<uint8_t*>(pieces[i].bytes), pieces[i].n};
+    size_t written = 0;
+    if (conn.WritePieces(vec, 4, stop, written)) return true;
+    // Name the piece the failure fell in.
+    int failed = 0;
+    size_t pieceEnd = pieces[0].n;
+    while (failed < 3 && written >= pieceEnd) pieceEnd += pieces[++failed].n;
+    MDM_LOGE("%s", pieces[failed].failure);
+    return false;
 }
 
 bool MCPHandler::WriteToBuffer(DataQueue& q, const MCPInfo& info, volatile bool* stop) {
     MDM_LOGD("MCPHandler::WriteToBuffer start");
-    const WriteOutcome outcome = WriteMessage(info, stop, [&](const uint8_t* p, size_t n) { return q.Push(p, n); });
-    if (outcome == WriteOutcome::kWritten) MDM_LOGD("MCPHandler::WriteToBuffer done");
-    return outcome != WriteOutcome::kFailed;
+    uint8_t lenBytes[4];
+    Piece pieces[4];
+    if (PrepareMessage(info, stop, lenBytes, pieces) != WriteOutcome::kReady) return true;
+    for (const Piece& piece : pieces) {
+        if (StopFlagOn(stop)) return true;
+        if (!q.Push(piece.bytes, piece.n)) {
+            MDM_LOGE("%s", piece.failure);
+            return false;
+        }
+    }
+    MDM_LOGD("MCPHandler::WriteToBuffer done");
+    return true;
 }
 
 bool MCPHandler::SearchHeader(MCPInfo& info, DataQueue& q) {

@@ -125,17 +125,44 @@ ssize_t SocketConnection::Read(uint8_t* buf, size_t size) {
 }
 
 bool SocketConnection::Write(const uint8_t* data, size_t len, const volatile bool* stop) {
+    if (data == nullptr) {
+        MDM_LOGD("SocketConnection::Write to fd: [%d] size=[%zu]", fd, len);
+        return false;
+    }
+    const iovec piece = {const_cast<uint8_t*>(data), len};
+    size_t written = 0;
+    return WritePieces(&piece, 1, stop, written);
+}
+
+bool SocketConnection::WritePieces(const iovec* pieces, int count, const volatile bool* stop, size_t& written) {
+    constexpr int kMaxPieces = 8;
+    written = 0;
+    if (pieces == nullptr || count < 0 || count > kMaxPieces) return false;
+    iovec left[kMaxPieces];
+    size_t len = 0;
+    for (int i = 0; i < count; ++i) {
+        left[i] = pieces[i];
+        len += pieces[i].iov_len;
+    }
     MDM_LOGD("SocketConnection::Write to fd: [%d] size=[%zu]", fd, len);
-    if (data == nullptr) return false;
     if (len == 0) return true;
     if (!connected) return false;
-    size_t done = 0;
-    while (done < len) {
+    int first = 0;
+    while (written < len) {
         if (IsStopRequested(stop)) return true;
+        msghdr msg = {};
+        msg.msg_iov = left + first;
+        msg.msg_iovlen = static_cast<size_t>(count - first);
         // A peer that went away must cost an error result, not the process (SIGPIPE).
-        const ssize_t n = send(fd, data + done, len - done, MSG_NOSIGNAL);
+        const ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL);
         if (n >= 0) {
-            done += static_cast<size_t>(n);
+            written += static_cast<size_t>(n);
+            size_t consumed = static_cast<size_t>(n);
+            while (first < count && consumed >= left[first].iov_len) consumed -= left[first++].iov_len;
+            if (first < count) {
+                left[first].iov_base = static_cast<uint8_t*>(left[first].iov_base) + consumed;
+                left[first].iov_len -= consumed;
+            }
             continue;
         }
         const int err = errno;

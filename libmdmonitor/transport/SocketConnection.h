@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,9 @@ public:
     ssize_t Read(uint8_t* buf, size_t size);
     // Writes all bytes; a raised stop flag ends it early and reports success.
     bool Write(const uint8_t* data, size_t len, const volatile bool* stop);
+    // Writes the pieces back to back as one run of bytes, with as few system calls as the socket allows
+    // (at most 8 pieces). written tells how far it got, also when it fails.
+    bool WritePieces(const iovec* pieces, int count, const volatile bool* stop, size_t& written);
     bool CheckValid();
     // Appends what the socket holds to rxQueue.
     virtual bool ReadToBuffer();

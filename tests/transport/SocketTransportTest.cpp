@@ -257,7 +257,10 @@ TEST_F(SocatTest, PeerThatGoesAwayFailsSendAfterFiveReconnects) {
     const long ms = MsSince(t);
     EXPECT_GE(ms, 450);
     EXPECT_LT(ms, 2000);
-    EXPECT_EQ(CountLogs(capture.Take(), ANDROID_LOG_ERROR, "Reconnect to [" + name + "] failed."), 5u);
+    const auto logs = capture.Take();
+    EXPECT_EQ(CountLogs(logs, ANDROID_LOG_ERROR, "Reconnect to [" + name + "] failed."), 5u);
+    // The broken socket fails on the first piece of the frame.
+    EXPECT_EQ(CountLogs(logs, ANDROID_LOG_ERROR, "MCPHandler::WriteToConnection (HEADER_MAGIC) failed!"), 6u);
 }
 
 TEST(MCPTransmitterTest, ReconnectsToAServerThatCameBack) {

@@ -45,6 +45,16 @@ inline Bytes Frame(uint8_t typeMagic0, uint8_t typeMagic1, const Bytes& payload)
 }
 inline Bytes TrapFrame(const Bytes& record) { return Frame(0xAC, 0xCA, record); }
 
+// A record with one trap part: the kind, the payload length, the payload.
+inline Bytes TrapRecord(uint8_t kind, const Bytes& payload) {
+    Bytes out(5 + payload.size());
+    out[0] = kind;
+    const uint32_t n = static_cast<uint32_t>(payload.size());
+    for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<uint8_t>(n >> (8 * i));
+    if (!payload.empty()) std::memcpy(out.data() + 5, payload.data(), payload.size());
+    return out;
+}
+
 // A trap raw record as a client reads it.
 struct Record {
     int trapType = 0;

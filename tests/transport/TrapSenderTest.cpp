@@ -139,9 +139,7 @@ TEST_F(TrapSenderTest, BackToBackTrapsArriveAsSeparateMessages) {
     CheckIn(TRAP_TYPE_OTA, ota);
     const auto frames = m_client->WaitFrames(2);
     ASSERT_EQ(frames.size(), 2u);
-    Bytes emRecord = {0x03, 0x64, 0x00, 0x00, 0x00};
-    emRecord.insert(emRecord.end(), em.begin(), em.end());
-    EXPECT_EQ(frames[0], TrapFrame(emRecord));
+    EXPECT_EQ(frames[0], TrapFrame(TrapRecord(0x03, em)));
     EXPECT_EQ(frames[1], TrapFrame({0x02, 0x03, 0x00, 0x00, 0x00, 1, 2, 3}));
     m_sender.StopTx();
     EXPECT_FALSE(m_sender.IsRunning());
