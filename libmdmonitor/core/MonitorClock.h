@@ -3,15 +3,13 @@
 
 #include <cstdint>
 
-#include "mdmi_platform/export.h"
-
 namespace libmdmonitor {
 
 using MonitorTimeSource = int64_t (*)();
 
 // Seconds since the epoch from the installed source (time() by default); a failed read gives -1.
-MDMI_EXPORT int64_t MonitorNow();
+int64_t MonitorNow();
 // Installs a source; null restores time().
-MDMI_EXPORT void SetMonitorTimeSource(MonitorTimeSource source);
+void SetMonitorTimeSource(MonitorTimeSource source);
 
 }  // namespace libmdmonitor
