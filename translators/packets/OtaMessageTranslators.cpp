@@ -7,6 +7,7 @@
 #include "Pdcp-OTA-Message.h"
 #include "RlcMessageReport.h"
 #include "RrcMessageReport.h"
+#include "translators/common/IcdInput.h"
 #include "translators/common/Translator.h"
 
 namespace {
@@ -18,20 +19,10 @@ constexpr uint16_t kMacDownlinkRecord = 0x7083;
 constexpr uint16_t kRlcRecord = 0x7089;
 constexpr uint16_t kPdcpRecord = 0x708F;
 
-enum class Selected { NotMine, Nothing, OtherVersion, Body };
-
-// Selects a version 1 record of the given id. A record of ours without a body (or, below, one whose
-// fields run past the delivered bytes) yields nothing and clears the result flag.
-Selected SelectRecord(BaseTranslator& t, uint16_t id, RecordReader& body) {
-    if (!(t.CheckICD(TRAP_TYPE_ICD_RECORD, id) & 1)) return Selected::NotMine;
-    const uint8_t* p = t.GetICDMsgPtr();
-    if (p == nullptr) {
-        t.m_result = false;
-        return Selected::Nothing;
-    }
-    if (t.GetICDVersion() != 1) return Selected::OtherVersion;
-    body = RecordReader(p, t.GetICDMsgLength());
-    return Selected::Body;
+// Selects a version 1 record of ours. A record without a body, or one whose fields run past the
+// delivered bytes, yields nothing and clears the result flag.
+bool OtaRecord(BaseTranslator& t, uint16_t id, RecordReader& body) {
+    return mdmi::IcdBody(t, TRAP_TYPE_ICD_RECORD, id, 1, mdmi::Nothing::ClearResult, body);
 }
 
 // RRC and NAS record header: release at 1, major and minor version nibbles at 2.
@@ -98,14 +89,16 @@ constexpr size_t kMacMaxPdu = 32;
 
 enum class Next { GoOn, Stop };
 
+// Unlike the other records, another id or version goes on to the next MAC record, while a missing body
+// ends the call.
 Next TranslateMacRecord(BaseTranslator& t, KpiObj& kpiObj, const MacLayout& layout) {
-    RecordReader r;
-    switch (SelectRecord(t, layout.id, r)) {
-        case Selected::Nothing: return Next::Stop;
-        case Selected::NotMine:
-        case Selected::OtherVersion: return Next::GoOn;
-        case Selected::Body: break;
+    if (!(t.CheckICD(TRAP_TYPE_ICD_RECORD, layout.id) & 1)) return Next::GoOn;
+    if (t.GetICDMsgPtr() == nullptr) {
+        t.m_result = false;
+        return Next::Stop;
     }
+    if (t.GetICDVersion() != 1) return Next::GoOn;
+    RecordReader r(t.GetICDMsgPtr(), t.GetICDMsgLength());
     Layer2Header h;
     if (!Layer2Entries(t, r, layout.entrySize, h)) return Next::Stop;
     mdmi::AsnValue<MacMessageReport_t> report(t.asnDescriptor());
@@ -130,28 +123,37 @@ Next TranslateMacRecord(BaseTranslator& t, KpiObj& kpiObj, const MacLayout& layo
 constexpr size_t kRlcEntrySize = 28, kRlcPdu = 12;
 constexpr size_t kPdcpEntrySize = 11, kPdcpPdu = 3, kPdcpMaxPdu = 8;
 
-// The RLC report lives for the life of the library and is emptied after each encoding; the host
-// serialises translations, so it is never in use twice at once.
+// The RLC report lives for the life of the library: each translation fills it, encodes it and empties
+// it again. The host serialises translations, so it is never in use twice at once.
 RlcMessageReport_t g_rlcReport;
 
-struct RlcReportScope {
-    explicit RlcReportScope(const asn_TYPE_descriptor_t* d) : descriptor(d) {
+// One translation's use of the RLC report; the descriptor must not be null.
+class RlcReportInUse {
+public:
+    explicit RlcReportInUse(const asn_TYPE_descriptor_t* descriptor) : m_descriptor(descriptor) {}
+    ~RlcReportInUse() {
+        AsnEncoder::FreeAsnBuf(m_descriptor, &g_rlcReport);
         std::memset(&g_rlcReport, 0, sizeof g_rlcReport);
     }
-    ~RlcReportScope() {
-        if (descriptor != nullptr) AsnEncoder::FreeAsnBuf(descriptor, &g_rlcReport);
-        std::memset(&g_rlcReport, 0, sizeof g_rlcReport);
+    RlcReportInUse(const RlcReportInUse&) = delete;
+    RlcReportInUse& operator=(const RlcReportInUse&) = delete;
+
+    RlcMessageReport_t* operator->() { return &g_rlcReport; }
+    void encodeInto(KpiObj& kpiObj) {
+        size_t length = 0;
+        const unsigned char* bytes = AsnEncoder::Encode(m_descriptor, &g_rlcReport, length);
+        if (bytes != nullptr) kpiObj.SetByteArray(bytes, length);
     }
-    RlcReportScope(const RlcReportScope&) = delete;
-    RlcReportScope& operator=(const RlcReportScope&) = delete;
-    const asn_TYPE_descriptor_t* descriptor;
+
+private:
+    const asn_TYPE_descriptor_t* m_descriptor;
 };
 
 }  // namespace
 
 MDMI_TRANSLATOR(rrcOtaMessage) {
     RecordReader r;
-    if (SelectRecord(*this, kRrcRecord, r) != Selected::Body) return;
+    if (!OtaRecord(*this, kRrcRecord, r)) return;
     const uint8_t kind = r.u8(3);
     const MessageVersion version = ReadMessageVersion(r);
     uint16_t length = 0;
@@ -171,7 +173,7 @@ MDMI_TRANSLATOR(rrcOtaMessage) {
 
 MDMI_TRANSLATOR(nasOtaMessage) {
     RecordReader r;
-    if (SelectRecord(*this, kNasRecord, r) != Selected::Body) return;
+    if (!OtaRecord(*this, kNasRecord, r)) return;
     const MessageVersion version = ReadMessageVersion(r);
     const uint8_t descriptor1 = r.u8(3), descriptor2 = r.u8(4), descriptor3 = r.u8(5);
     uint16_t length = 0;
@@ -199,14 +201,15 @@ MDMI_TRANSLATOR(macOtaMessages) {
 
 MDMI_TRANSLATOR(rlcOtaMessages) {
     RecordReader r;
-    if (SelectRecord(*this, kRlcRecord, r) != Selected::Body) return;
+    if (!OtaRecord(*this, kRlcRecord, r)) return;
     Layer2Header h;
     if (!Layer2Entries(*this, r, kRlcEntrySize, h)) return;
     if (h.entries == 0) {
         m_result = false;
         return;
     }
-    RlcReportScope scope(asnDescriptor());
+    if (asnDescriptor() == nullptr) return;
+    RlcReportInUse report(asnDescriptor());
     for (size_t i = 0; i < h.entries; ++i) {
         RecordReader entry = r.sub(kFirstEntry + i * kRlcEntrySize, kRlcEntrySize);
         const uint32_t w = entry.u32(0);
@@ -217,7 +220,7 @@ MDMI_TRANSLATOR(rlcOtaMessages) {
             m_result = false;
             return;
         }
-        auto* e = mdmi::AppendNew<Pkt_RlcMessage_t>(g_rlcReport.list);
+        auto* e = mdmi::AppendNew<Pkt_RlcMessage_t>(report->list);
         if (e == nullptr) return;
         SetVersions(*e, h);
         e->direction = static_cast<long>(bits(w, 0, 0) + 1);
@@ -227,15 +230,12 @@ MDMI_TRANSLATOR(rlcOtaMessages) {
         e->bit10 = static_cast<long>(bits(w, 10, 10));
         if (!mdmi::SetOctets(e->pdu, pdu, count)) return;
     }
-    if (scope.descriptor == nullptr) return;
-    size_t length = 0;
-    const unsigned char* bytes = AsnEncoder::Encode(scope.descriptor, &g_rlcReport, length);
-    if (bytes != nullptr) kpiObj.SetByteArray(bytes, length);
+    report.encodeInto(kpiObj);
 }
 
 MDMI_TRANSLATOR(pdcpOtaMessage) {
     RecordReader r;
-    if (SelectRecord(*this, kPdcpRecord, r) != Selected::Body) return;
+    if (!OtaRecord(*this, kPdcpRecord, r)) return;
     Layer2Header h;
     if (!Layer2Entries(*this, r, kPdcpEntrySize, h)) return;
     if (h.entries == 0) {
