@@ -1,7 +1,5 @@
 #include "libmdmonitor/core/LogCache.h"
 
-#include <cinttypes>
-#include <cstdio>
 
 #include "libmdmonitor/core/MonitorLog.h"
 
@@ -23,23 +21,50 @@ void LogCache::PrintLogCacheinfo(uint8_t type, unsigned long time, unsigned long
     ++m_count;
 }
 
+namespace {
+
+// Appends text and decimal numbers to a fixed buffer; the line is built on the frame reception path, so it
+// avoids a formatted print per number.
+class LineWriter {
+public:
+    LineWriter(char* buffer, size_t size) : m_buffer(buffer), m_size(size) { m_buffer[0] = '\0'; }
+    LineWriter& Text(const char* text) {
+        while (*text != '\0' && m_used + 1 < m_size) m_buffer[m_used++] = *text++;
+        m_buffer[m_used] = '\0';
+        return *this;
+    }
+    LineWriter& Number(uint64_t value) {
+        char digits[20];
+        size_t n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (n > 0 && m_used + 1 < m_size) m_buffer[m_used++] = digits[--n];
+        m_buffer[m_used] = '\0';
+        return *this;
+    }
+
+private:
+    char* m_buffer;
+    size_t m_size;
+    size_t m_used = 0;
+};
+
+}  // namespace
+
 void LogCache::PrintLogCache() {
     if (m_count != kCapacity) return;
     // The text is built only when the error line will be written.
     if (MonitorLogEnabled(ANDROID_LOG_ERROR)) {
-        // Each record needs at most about 130 characters.
+        // Each record needs at most about 140 characters.
         char text[1024];
-        size_t used = 0;
-        int n = std::snprintf(text, sizeof text, "LogCache ");
-        used = n > 0 ? static_cast<size_t>(n) : 0;
-        for (size_t i = 0; i < kCapacity && used < sizeof text; ++i) {
-            n = std::snprintf(text + used, sizeof text - used,
-                              "Type=[%u],Time=[%" PRIu64 "],len=[%" PRIu64 "],SIM=[%u],MsgId=[%" PRIu64
-                              "],OTAGID=[%" PRIu64 "]\t",
-                              static_cast<unsigned>(m_type[i]), m_time[i], m_len[i], m_sim[i], m_msgId[i],
-                              m_otaGlobalId[i]);
-            if (n < 0) break;
-            used += static_cast<size_t>(n);
+        LineWriter line(text, sizeof text);
+        line.Text("LogCache ");
+        for (size_t i = 0; i < kCapacity; ++i) {
+            line.Text("Type=[").Number(m_type[i]).Text("],Time=[").Number(m_time[i]).Text("],len=[").Number(m_len[i]);
+            line.Text("],SIM=[").Number(m_sim[i]).Text("],MsgId=[").Number(m_msgId[i]).Text("],OTAGID=[");
+            line.Number(m_otaGlobalId[i]).Text("]\t");
         }
         MDM_LOGE(" %s", text);
     }

@@ -63,18 +63,22 @@ bool FrameDecoder::ExtractTokens(char* line, char** tokens, size_t& count) {
     count = 0;
     if (line == nullptr || tokens == nullptr) return false;
     bool dropped = false;
-    char* cursor = line;
-    for (;;) {
-        char* comma = std::strchr(cursor, ',');
-        if (comma != nullptr) *comma = '\0';
-        char* token = cursor;
-        if (TrimInPlace(token) > 0) {
+    char* const end = line + std::strlen(line);
+    for (char* cursor = line;;) {
+        char* comma = static_cast<char*>(std::memchr(cursor, ',', static_cast<size_t>(end - cursor)));
+        char* tokenEnd = comma != nullptr ? comma : end;
+        // Trim within [cursor, tokenEnd) without rescanning the line.
+        while (cursor < tokenEnd && IsSpace(*cursor)) ++cursor;
+        while (tokenEnd > cursor && IsSpace(tokenEnd[-1])) --tokenEnd;
+        if (tokenEnd > cursor) {
+            *tokenEnd = '\0';
             if (count < kMaxTokens)
-                tokens[count++] = token;
+                tokens[count++] = cursor;
             else
                 dropped = true;
         }
         if (comma == nullptr) break;
+        *comma = '\0';
         cursor = comma + 1;
     }
     // No collector reads more than four tokens; a longer line keeps its first ten.
