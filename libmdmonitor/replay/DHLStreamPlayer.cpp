@@ -139,11 +139,27 @@ int DHLStreamPlayer::GetDHLTlvFrame(const uint8_t*& payload, uint8_t& frameType,
         return 0;
     len = payloadLen;
     payload = m_frameBuf.get() + m_frameLen + prefix;
-    for (size_t i = 0; i < prefix + payloadLen; ++i) {
-        uint8_t b = 0;
-        if (!ReadByte(b)) return -1;
+    return ReadBytes(prefix + payloadLen) ? 1 : -1;
+}
+
+bool DHLStreamPlayer::ReadBytes(size_t n) {
+    // The caller made room for n bytes. Whole runs come straight from the read buffer; a refill (or a
+    // rewind at the end of the file) goes through ReadByte.
+    while (n > 0) {
+        const size_t buffered = static_cast<size_t>(m_readLen - m_readPos);
+        if (buffered == 0) {
+            uint8_t b = 0;
+            if (!ReadByte(b)) return false;
+            --n;
+            continue;
+        }
+        const size_t run = buffered < n ? buffered : n;
+        std::memcpy(m_frameBuf.get() + m_frameLen, m_readBuf.get() + m_readPos, run);
+        m_frameLen += static_cast<int>(run);
+        m_readPos += static_cast<int>(run);
+        n -= run;
     }
-    return 1;
+    return true;
 }
 
 const uint8_t* DHLStreamPlayer::GetFrame(uint8_t& frameType, size_t& len) {

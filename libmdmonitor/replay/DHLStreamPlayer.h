@@ -40,6 +40,9 @@ public:
     int CheckOut(uint8_t& b);  // 1 byte, 0 end of file, -1 read error
 
 private:
+    // Appends the next n bytes of the stream to the frame buffer, which has room for them.
+    bool ReadBytes(size_t n);
+
     int m_fd = -1;
     int autoRewind = 0;
     int m_state = kStateSync;
