@@ -265,6 +265,24 @@ TEST(PacketKpis, CopiesStayInsideTheDeliveredRecord) {
         EXPECT_NE(out.result, 1) << c.what;
         EXPECT_TRUE(logs.Contains(ANDROID_LOG_WARN, "ipOtaPacketWithPayload", c.warning)) << c.what;
     }
+    // Called with a pointer the host did not deliver, a submit function reads nothing.
+    {
+        using Submit = void (*)(const char*, KpiObj&, const void*, int, void*, bool&);
+        auto submit = pkt_test::Exported<Submit>("_Z28submitIpOtaPacketWithPayloadPKcR6KpiObjPKviPvRb");
+        ASSERT_NE(submit, nullptr);
+        const std::vector<uint8_t> elsewhere = pkt_test::CountingRecord(4, 1, 10, 10, 10).bytes();
+        pkt_test::CurrentRecord current(pkt_test::CountingRecord(4, 1, 10, 10, 10).bytes());
+        ScopedLogCapture logs;
+        KpiObj obj;
+        bool flag = false;
+        submit("label", obj, elsewhere.data(), 0, h.descriptor(kpi::ipOtaPacketWithPayload), flag);
+        size_t n = 0;
+        EXPECT_EQ(obj.GetByteArray(n), nullptr);
+        EXPECT_TRUE(logs.Contains(ANDROID_LOG_WARN, "ipOtaPacketWithPayload", "label: packet record of 0 bytes is too short"));
+        // The current record itself is read up to its end.
+        submit("label", obj, current.data(), 0, h.descriptor(kpi::ipOtaPacketWithPayload), flag);
+        EXPECT_NE(obj.GetByteArray(n), nullptr);
+    }
     // The header length bounds the header-only copy the same way.
     EXPECT_NE(h.ap(kpi::ipOtaPacket, 1, pkt_test::CountingRecord(4, 1, 10, 41, 40).bytes()).result, 1);
     EXPECT_NE(h.ap(kpi::wifiRtpOtaMessage, 10, pkt_test::CountingRecord(4, 1, 10, 41, 40).bytes()).result, 1);
