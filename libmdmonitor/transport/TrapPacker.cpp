@@ -21,7 +21,14 @@ bool AllocateRecord(uint8_t*& raw, size_t& capacity, size_t n) {
 
 }  // namespace
 
-TrapPacker::TrapPacker(TRAP_TYPE type, const uint8_t* data, size_t len) {
+TrapPacker::TrapPacker(TRAP_TYPE type, const uint8_t* data, size_t len) { Pack(type, data, len, nullptr, 0); }
+
+TrapPacker::TrapPacker(TRAP_TYPE type, const uint8_t* data, size_t len, uint8_t* storage, size_t capacity) {
+    m_ownsRaw = false;
+    Pack(type, data, len, storage, capacity);
+}
+
+void TrapPacker::Pack(TRAP_TYPE type, const uint8_t* data, size_t len, uint8_t* storage, size_t capacity) {
     if (data == nullptr || len < 1 || len > TRAP_MAX_PAYLOAD_LEN) return;
     if (type == 0 || type == 1 || type == 9) {
         MDM_LOGE("Invalid trap type: [%d]", static_cast<int>(type));
@@ -32,7 +39,17 @@ TrapPacker::TrapPacker(TRAP_TYPE type, const uint8_t* data, size_t len) {
         MDM_LOGE("Invalid trap type: [%d]", static_cast<int>(type));
         return;
     }
-    if (!AllocateRecord(rawData, m_rawCapacity, TRAP_PART_HEADER_LEN + len + TRAP_MAX_DISCARD_PART_LEN)) return;
+    const size_t needed = TRAP_PART_HEADER_LEN + len + TRAP_MAX_DISCARD_PART_LEN;
+    if (m_ownsRaw) {
+        if (!AllocateRecord(rawData, m_rawCapacity, needed)) return;
+    } else {
+        if (storage == nullptr || capacity < needed) {
+            MDM_LOGE("TrapPacker: storage of [%zu] bytes cannot hold a [%zu] bytes record.", capacity, needed);
+            return;
+        }
+        rawData = storage;
+        m_rawCapacity = capacity;
+    }
     rawData[0] = static_cast<uint8_t>(type);
     PutLE32(rawData + 1, static_cast<uint32_t>(len));
     std::memcpy(rawData + TRAP_PART_HEADER_LEN, data, len);
@@ -53,7 +70,9 @@ TrapPacker::TrapPacker(const uint8_t* raw, size_t len) {
     if (!Parse()) MDM_LOGE("Parse rawData failed.");
 }
 
-TrapPacker::~TrapPacker() { delete[] rawData; }
+TrapPacker::~TrapPacker() {
+    if (m_ownsRaw) delete[] rawData;
+}
 
 bool TrapPacker::Parse() {
     MDM_LOGD("TrapPacker::Parse");

@@ -26,6 +26,9 @@ public:
     // Packs one trap part (payload 1 to 65536 bytes, type 2 to 8). The buffer is sized to this record plus
     // room for a full discard part.
     TrapPacker(TRAP_TYPE type, const uint8_t* data, size_t len);
+    // The same record built in the caller's storage (not owned; capacity must cover the record and a full
+    // discard part, TRAP_MAX_RECORD_LEN always does), for producers that pack traps one after another.
+    TrapPacker(TRAP_TYPE type, const uint8_t* data, size_t len, uint8_t* storage, size_t capacity);
     // Copies a received record (at most TRAP_MAX_RECORD_LEN bytes) and parses it.
     TrapPacker(const uint8_t* raw, size_t len);
     virtual ~TrapPacker();
@@ -47,7 +50,10 @@ public:
     TRAP_TYPE trapType = TRAP_TYPE_NONE;
 
 private:
+    void Pack(TRAP_TYPE type, const uint8_t* data, size_t len, uint8_t* storage, size_t capacity);
+
     size_t m_rawCapacity = 0;
+    bool m_ownsRaw = true;
 };
 
 }  // namespace libmdmonitor

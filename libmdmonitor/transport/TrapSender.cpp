@@ -8,7 +8,6 @@
 #include "libmdmonitor/transport/HIDLCallbackMCPTransmitter.h"
 #include "libmdmonitor/transport/MCPTransmitter.h"
 #include "libmdmonitor/transport/StopFlag.h"
-#include "libmdmonitor/transport/TrapPacker.h"
 
 namespace libmdmonitor {
 
@@ -33,6 +32,7 @@ private:
 
 TrapSender::TrapSender() : m_txThread(pthread_self()) {
     MDM_LOGD("TrapSender constructor!");
+    pthread_mutex_init(&m_packLock, nullptr);
     pthread_mutex_init(&m_bufLock, nullptr);
     pthread_mutex_init(&m_txLock, nullptr);
     pthread_condattr_t attr;
@@ -55,6 +55,7 @@ TrapSender::~TrapSender() {
     pthread_cond_destroy(&m_bufCond);
     pthread_mutex_destroy(&m_txLock);
     pthread_mutex_destroy(&m_bufLock);
+    pthread_mutex_destroy(&m_packLock);
     m_circularBuf.Clear();
     MDM_LOGD("TrapSender destructor done!");
 }
@@ -188,8 +189,9 @@ void TrapSender::CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len) {
         MDM_LOGE("data is NULL or len = 0");
         return;
     }
-    // Packed outside the lock: the consumer only waits for the counters and the copy into the ring.
-    TrapPacker packer(type, data, len);
+    // Packed outside the ring's lock: the consumer only waits for the counters and the copy into the ring.
+    LockGuard packLock(m_packLock);
+    TrapPacker packer(type, data, len, m_packBuffer, sizeof(m_packBuffer));
 
     LockGuard lock(m_bufLock);
     bool carriesDiscards = false;

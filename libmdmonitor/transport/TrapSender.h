@@ -2,8 +2,8 @@
 // dropped and counted when it is full), and a thread named "mdm_trap_sender" sends each record as one MCP
 // trap message through the session's transmitter. Drop counts travel in the next record that gets through.
 //
-// Locks: m_bufLock guards the ring and the drop counters, m_txLock the transmitter; m_bufLock is always taken
-// first. The subscription sets are guarded by the caller (the monitor core's session lock).
+// Locks: m_packLock guards the producer's packing buffer, m_bufLock the ring and the drop counters, m_txLock
+// the transmitter; they are taken in that order. The subscription sets are guarded by the caller (the monitor core's session lock).
 #pragma once
 
 #include <pthread.h>
@@ -20,6 +20,7 @@
 #include "libmdmonitor/transport/MCPInfo.h"
 #include "libmdmonitor/transport/SocketConnection.h"
 #include "libmdmonitor/transport/Transmitter.h"
+#include "libmdmonitor/transport/TrapPacker.h"
 #include "mdmi_platform/export.h"
 #include "utils/StrongPointer.h"
 #include "vendor/korvane/hardware/mdmonitor/1.0/IMDMonitorClientCallback.h"
@@ -69,6 +70,9 @@ private:
     void ZeroDiscardCounts();
 
     uint8_t m_txBuffer[TRAP_SENDER_STAGING_LEN];
+    // Where the producer packs each trap, so that no record-sized buffer is allocated per trap.
+    pthread_mutex_t m_packLock;
+    uint8_t m_packBuffer[TRAP_MAX_RECORD_LEN];
     size_t m_txLen = 0;
     CircularBufEx m_circularBuf;
     pthread_t m_txThread;

@@ -34,6 +34,26 @@ TEST(TrapPackerTest, PacksOneTrapPart) {
     EXPECT_EQ(p.discardInfo, nullptr);
 }
 
+TEST(TrapPackerTest, PacksIntoCallerStorageTheSameBytes) {
+    const Bytes payload = Pattern(65536, 3);
+    std::vector<uint8_t> storage(TRAP_MAX_RECORD_LEN, 0xEE);
+    {
+        TrapPacker own(TRAP_TYPE_ICD_RECORD, payload.data(), payload.size());
+        TrapPacker borrowed(TRAP_TYPE_ICD_RECORD, payload.data(), payload.size(), storage.data(), storage.size());
+        ASSERT_TRUE(borrowed.initialized);
+        EXPECT_EQ(borrowed.rawData, storage.data());
+        for (int t = 0; t <= 8; ++t) {
+            own.SetDiscardInfo(static_cast<TRAP_TYPE>(t), t + 1);
+            EXPECT_TRUE(borrowed.SetDiscardInfo(static_cast<TRAP_TYPE>(t), t + 1));
+        }
+        EXPECT_EQ(RawOf(borrowed), RawOf(own));
+    }
+    EXPECT_EQ(storage[0], 0x07);  // still there: the packer did not free the caller's storage
+    // Storage too small for the record and a full discard part is refused, never overrun.
+    TrapPacker small(TRAP_TYPE_EM, payload.data(), 100, storage.data(), 100 + 5 + 49);
+    EXPECT_FALSE(small.initialized);
+}
+
 TEST(TrapPackerTest, RejectsBadTypesAndLengths) {
     const Bytes big = Pattern(65537);
     struct Case {
