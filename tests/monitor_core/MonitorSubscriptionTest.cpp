@@ -173,6 +173,32 @@ TEST_F(MonitorSubscriptionTest, RunningICDSubscriptionsUpdateFiltersAndRequestLo
     EXPECT_EQ(0x9001u, core->GetICDSubscribeMaxIDValue(TRAP_TYPE_ICD_EVENT, ICD_CATEGORY_NR));
 }
 
+TEST_F(MonitorSubscriptionTest, ICDFilterIsBuiltOnlyForAValidRangeAndOnlyFromIdsInside) {
+    const unsigned long s = Create();
+    ASSERT_EQ(MONITOR_RET_SUCCESS, Subscribe(s, TRAP_TYPE_ICD_RECORD, {0x7005, 0x7013}));
+    ScopedLogCapture capture;
+    EXPECT_EQ(MDM_LOG_CTRL_RET_FAIL,
+              core->UpdateCurrentICDFilterToDHL(TRAP_TYPE_ICD_RECORD, ICD_CATEGORY_NR, 0xFFFFFFFF, 0, true, false));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor",
+                                 "UpdateCurrentICDFilterToDHL: MSGID range error,max,min = [0, 4294967295]"));
+    EXPECT_EQ(MDM_LOG_CTRL_RET_FAIL,
+              core->UpdateCurrentICDFilterToDHL(TRAP_TYPE_ICD_RECORD, ICD_CATEGORY_LTE, 0x7013, 0x7005, true, false));
+    EXPECT_EQ(Cmds{}, controller.TakeCommands());
+
+    // A range narrower than the subscriptions: IDs outside it are neither set nor requested.
+    EXPECT_EQ(MDM_LOG_CTRL_RET_OK,
+              core->UpdateCurrentICDFilterToDHL(TRAP_TYPE_ICD_RECORD, ICD_CATEGORY_LTE, 0x7010, 0x7013, true, false));
+    const auto sent = controller.Take();
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ(ICDFilterRecord(true, 0x7010, 0x7013, 1, false), WithoutPointer(sent[0].payload, 16));
+    EXPECT_EQ(Bytes{0x08}, sent[0].pointedTo);
+    EXPECT_EQ(IdList({0x7013}), sent[1].pointedTo);
+
+    core->RegisterLogController(nullptr, 0, nullptr);
+    EXPECT_EQ(MDM_LOG_CTRL_RET_OK,
+              core->UpdateCurrentICDFilterToDHL(TRAP_TYPE_ICD_RECORD, ICD_CATEGORY_LTE, 0x7005, 0x7013, true, false));
+}
+
 TEST_F(MonitorSubscriptionTest, RefusedBatchGoesOutOneByOneInBursts) {
     const unsigned long s = Create();
     ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(s, s));
