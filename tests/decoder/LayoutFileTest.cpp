@@ -420,6 +420,8 @@ TEST(LayoutSearch, PathTooLongForTheBufferIsNotAMatch) {
     char buffer[16] = {};
     EXPECT_FALSE(FrameDecoder::SearchLayoutFile(dir.path().c_str(), buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "");
+    const size_t wanted = dir.path().size() + std::strlen("/mdm_layout_desc_long_name.dat");
+    EXPECT_TRUE(log.Has(ANDROID_LOG_ERROR, "snprintf  szSearchDir err=" + std::to_string(wanted)));
 }
 
 // The default folders lie under MDMI_SYSROOT for the test's scope.
