@@ -53,6 +53,50 @@ WriteOutcome PrepareMessage(const MCPInfo& info, volatile bool* stop, uint8_t (&
     return WriteOutcome::kReady;
 }
 
+struct HeaderScan {
+    size_t consumed = 0;  // bytes that go: skipped garbage and, when found, the header itself
+    bool found = false;
+    MCP_TYPE type = MCP_TYPE_UNDEFINED;
+    uint32_t length = 0;
+};
+
+// Resynchronising header search over held bytes: one byte at a time past a bad header magic, past the header
+// magic for a bad type magic, past the type magic for a bad length. A header is only read when all ten of its
+// bytes are held.
+HeaderScan ScanForHeader(const uint8_t* p, size_t size) {
+    MDM_LOGD("MCPHandler::SearchHeader");
+    HeaderScan scan;
+    while (size - scan.consumed >= MCP_HEADER_LEN) {
+        const uint8_t* at = p + scan.consumed;
+        if (!MCPHandler::IsHeaderMagic(at)) {
+            MDM_LOGD("Not magic header. Pop(1). Read data:");
+            scan.consumed += 1;
+            continue;
+        }
+        scan.consumed += 4;
+        MDM_LOGD("Magic header is found.");
+        MCP_TYPE type = MCP_TYPE_UNDEFINED;
+        if (!MCPHandler::IsTypeMagic(at + 4, type)) {
+            MDM_LOGD("Type magic is invalid! Read data:");
+            continue;
+        }
+        scan.consumed += 2;
+        MDM_LOGD("Type Magic is found.");
+        const uint32_t len = GetLE32(at + 6);
+        if (!MCPHandler::IsPayloadLenValid(len)) {
+            MDM_LOGD("Command length is invalid! len = [%u]", len);
+            continue;
+        }
+        scan.consumed += 4;
+        MDM_LOGD("Payload length [%u] is found.", len);
+        scan.found = true;
+        scan.type = type;
+        scan.length = len;
+        return scan;
+    }
+    return scan;
+}
+
 }  // namespace
 
 const MCP_TYPE_MAGIC_ENTRY MCPHandler::m_typeMagicTable[3] = {
@@ -118,36 +162,15 @@ bool MCPHandler::WriteToBuffer(DataQueue& q, const MCPInfo& info, volatile bool*
 }
 
 bool MCPHandler::SearchHeader(MCPInfo& info, DataQueue& q) {
-    MDM_LOGD("MCPHandler::SearchHeader");
-    while (q.Size() >= MCP_HEADER_LEN) {
-        const uint8_t* p = q.Front();
-        if (!IsHeaderMagic(p)) {
-            MDM_LOGD("Not magic header. Pop(1). Read data:");
-            q.Pop(1);
-            continue;
-        }
-        q.Pop(4);
-        MDM_LOGD("Magic header is found.");
-        MCP_TYPE type = MCP_TYPE_UNDEFINED;
-        if (!IsTypeMagic(q.Front(), type)) {
-            MDM_LOGD("Type magic is invalid! Read data:");
-            continue;
-        }
-        q.Pop(2);
-        MDM_LOGD("Type Magic is found.");
-        const uint32_t len = GetLE32(q.Front());
-        if (!IsPayloadLenValid(len)) {
-            MDM_LOGD("Command length is invalid! len = [%u]", len);
-            continue;
-        }
-        q.Pop(4);
-        MDM_LOGD("Payload length [%u] is found.", len);
-        info.SetData(type, len, nullptr, false);
+    HeaderScan scan = ScanForHeader(q.Front(), q.Size());
+    if (scan.consumed > 0) q.Pop(scan.consumed);
+    if (scan.found) info.SetData(scan.type, scan.length, nullptr, false);
+    if (scan.found) {
         MDM_LOGD("MCPHandler::SearchHeader done!");
-        return true;
+    } else {
+        MDM_LOGD("MCPHandler::SearchHeader failed!");
     }
-    MDM_LOGD("MCPHandler::SearchHeader failed!");
-    return false;
+    return scan.found;
 }
 
 bool MCPHandler::ProcessFromBuffer(SocketConnection& conn, MCPInfo& info, volatile bool* stop) {
@@ -184,27 +207,32 @@ bool MCPHandler::ProcessFromBuffer(SocketConnection& conn, MCPInfo& info, volati
 bool MCPHandler::ProcessFromBuffer(const uint8_t* data, size_t len, MCPInfo& info, volatile bool* stop) {
     MDM_LOGD("MCPHandler::ProcessFromBuffer start");
     if (StopFlagOn(stop)) return false;
-    DataQueue q;
-    if (!q.Push(data, len)) {
+    // Read in place: the bytes are taken as a queue would hold them, without copying them into one.
+    if (data == nullptr || len > DataQueue::kCapacity) {
         MDM_LOGD("ProcessFromBuffer dataQ.Push false");
         return false;
     }
-    if (q.Size() == 0) {
+    if (len == 0) {
         MDM_LOGD("dataQ size is 0.");
         return false;
     }
     if (StopFlagOn(stop)) return false;
-    if (!SearchHeader(info, q)) {
+    const HeaderScan scan = ScanForHeader(data, len);
+    if (!scan.found) {
+        MDM_LOGD("MCPHandler::SearchHeader failed!");
         MDM_LOGD("No Header in current buffer.");
         return false;
     }
+    MDM_LOGD("MCPHandler::SearchHeader done!");
+    info.SetData(scan.type, scan.length, nullptr, false);
     MDM_LOGD("Header is found! Type = [%d] Payload length = [%zu]", static_cast<int>(info.type), info.length);
-    if (q.Size() < info.length) {
-        MDM_LOGD("Data size [%zu] < Payload length [%zu].", q.Size(), info.length);
+    const size_t held = len - scan.consumed;
+    if (held < info.length) {
+        MDM_LOGD("Data size [%zu] < Payload length [%zu].", held, info.length);
         return false;
     }
     MDM_LOGD("One packet is processed.");
-    info.SetData(info.type, info.length, q.Front(), true);
+    info.SetData(info.type, info.length, data + scan.consumed, true);
     MDM_LOGD("MCPHandler::ProcessFromBuffer done");
     return true;
 }

@@ -202,6 +202,29 @@ TEST(MCPHandlerTest, SearchHeaderKeepsShortTailAndConsumesGarbage) {
     EXPECT_EQ(Bytes(q.Front(), q.Front() + q.Size()), Bytes({'h', 'i'}));
 }
 
+TEST(MCPHandlerTest, ProcessFromBufferRefusesWhatAQueueCouldNotHold) {
+    transport_test::VerboseMonitorLog verbose;
+    const Bytes huge = Cat({Frame(0xAC, 0xCA, {1}), Bytes(DataQueue::kCapacity, 0)});
+    const struct {
+        const uint8_t* data;
+        size_t len;
+        const char* log;
+    } cases[] = {
+        {nullptr, 10, "ProcessFromBuffer dataQ.Push false"},
+        {huge.data(), huge.size(), "ProcessFromBuffer dataQ.Push false"},
+        {huge.data(), 0, "dataQ size is 0."},
+    };
+    for (const auto& c : cases) {
+        mdmi_platform::ScopedLogCapture capture;
+        MCPInfo info;
+        EXPECT_FALSE(MCPHandler::ProcessFromBuffer(c.data, c.len, info, nullptr));
+        EXPECT_TRUE(capture.Contains(ANDROID_LOG_DEBUG, "libmdmonitor", c.log)) << c.log;
+    }
+    MCPInfo info;
+    EXPECT_TRUE(MCPHandler::ProcessFromBuffer(huge.data(), DataQueue::kCapacity, info, nullptr));
+    EXPECT_EQ(info.length, 1u);
+}
+
 TEST(MCPHandlerTest, StopFlagEndsProcessing) {
     const Bytes frame = Frame(0xAC, 0xCA, {1});
     volatile bool stop = true;
