@@ -17,11 +17,23 @@ namespace {
 
 const std::string kFixture = std::string(MDMI_SOURCE_DIR) + "/tests/fixtures/layout/mdm_layout_desc_kvn_nr16.dat";
 
+// The generated layout lives in a temporary folder removed at exit.
+struct TempLayout {
+    std::string dir;
+    std::string file;
+    ~TempLayout() {
+        std::remove(file.c_str());
+        rmdir(dir.c_str());
+    }
+};
+
 // A layout of 1000 messages with 100 fields each (100,000 field lines) plus the frame positions.
 const std::string& LargeLayout() {
-    static const std::string path = [] {
+    static const TempLayout layout = [] {
         char dir[] = "/tmp/mdmi_decoder_bench_XXXXXX";
-        std::string file = std::string(mkdtemp(dir)) + "/mdm_layout_desc_large.dat";
+        TempLayout made{mkdtemp(dir), ""};
+        made.file = made.dir + "/mdm_layout_desc_large.dat";
+        const std::string& file = made.file;
         std::ofstream out(file);
         out << "#OTA_INFO\nOTA_TRACE_ID_OFFSET,4,4\nOTA_SIM_IDX_OFFSET,2,1\n#MSG_INFO\nMSG_ID_OFFSET,4,4\n"
                "SIM_IDX_OFFSET,2,1\n";
@@ -31,9 +43,9 @@ const std::string& LargeLayout() {
                     << "].value," << 16 + 4 * f << ",4\n";
         out << "#MSG_EM_ID_MAPPING\n";
         for (int m = 0; m < 1000; ++m) out << 100000 + m << ',' << m << '\n';
-        return file;
+        return made;
     }();
-    return path;
+    return layout.file;
 }
 
 long FileSize(const std::string& path) {
