@@ -28,3 +28,11 @@ struct HostInput {
 
 // Reads every input; false with a message naming the file and line on the first malformed line.
 bool ReadHostInputs(const std::string& path, std::vector<HostInput>& inputs, std::string& error);
+
+// Parses one input line (no comment, not blank); false with the reason in why.
+bool ParseHostInputLine(const std::string& line, HostInput& input, std::string& why);
+
+// Shared pieces of the text formats: a number as strtoll reads it with base 0 (decimal, 0x hex, 0 octal),
+// and hexadecimal bytes with optional blanks between them.
+bool ParseInputNumber(const std::string& text, long long& value);
+bool AppendInputHex(const std::string& text, std::vector<uint8_t>& out);

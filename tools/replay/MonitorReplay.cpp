@@ -1,0 +1,140 @@
+#include "tools/replay/MonitorReplay.h"
+
+#include <chrono>
+
+#include "libmdmonitor/decoder/FrameInfo.h"
+#include "libmdmonitor/replay/DHLStreamPlayer.h"
+
+using namespace libmdmonitor;
+
+namespace {
+
+constexpr const char* kServerName = "mdmi-replay";
+constexpr int kMarkTimeoutMs = 30000;
+// Bytes a trap raw record adds to a frame: its part header and room for a full discard part.
+constexpr size_t kRecordOverhead = 64;
+
+// The capture stands in for the modem, which already logged what it logged: every command succeeds.
+MDM_LOG_CONTROL_RETCODE AcceptEveryCommand(MDM_LOG_CONTROL_CMD, unsigned int, const void*, void*) {
+    return MDM_LOG_CTRL_RET_OK;
+}
+
+}  // namespace
+
+MonitorReplay::MonitorReplay(const android::sp<TrapClient>& client) : m_client(client) {
+    m_core.RegisterLogController(AcceptEveryCommand, 1, nullptr);
+}
+
+MonitorReplay::~MonitorReplay() { Stop(); }
+
+bool MonitorReplay::Start(const ReplayWanted& wanted, std::string& error) {
+    m_session = m_core.onCreateSession(kServerName);
+    if (m_session == 0) {
+        error = "the monitor created no session";
+        return false;
+    }
+    auto subscribe = [&](TRAP_TYPE type, std::vector<unsigned long> ids, const char* what) {
+        if (ids.empty()) return true;
+        const MONITOR_RETCODE rc =
+            m_core.onSubscribeMultiTrap(0, m_session, type, ids.data(), static_cast<unsigned int>(ids.size()), false);
+        if (rc != MONITOR_RET_SUCCESS) error = std::string("the monitor refused the ") + what + " subscriptions (" +
+                                               std::to_string(static_cast<int>(rc)) + ")";
+        return rc == MONITOR_RET_SUCCESS;
+    };
+    std::vector<unsigned long> events = wanted.icdEvents;
+    events.push_back(TrapClient::kMarkIcdId);
+    if (!subscribe(TRAP_TYPE_ICD_RECORD, wanted.icdRecords, "ICD record") ||
+        !subscribe(TRAP_TYPE_ICD_EVENT, events, "ICD event") || !subscribe(TRAP_TYPE_EM, wanted.emMessages, "EM"))
+        return false;
+    // EM messages take their time from the time-information frame ahead of them.
+    if (!wanted.emMessages.empty() && !subscribe(TRAP_TYPE_PSTIME, {0}, "time")) return false;
+    if (m_core.onSetTrapReceiver(0, m_session, kServerName) != MONITOR_RET_SUCCESS ||
+        m_core.onSetHIDLTrapCallback(kServerName, android::sp<IMDMonitorClientCallback>(m_client)) !=
+            MONITOR_RET_SUCCESS) {
+        error = "the monitor did not take the trap receiver";
+        return false;
+    }
+    const MONITOR_RETCODE rc = m_core.onEnableTrap(0, m_session);
+    MONITOR_SESSION_STATUS status;
+    if (m_core.onGetSession(0, m_session, status) != MONITOR_RET_SUCCESS || !status.enabled) {
+        error = "the monitor did not enable the session (" + std::to_string(static_cast<int>(rc)) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool MonitorReplay::Feed(const uint8_t* frame, size_t length, uint8_t type) {
+    return m_core.onRecvData(type, frame, length, true);
+}
+
+bool MonitorReplay::SendMark(std::string& error) {
+    const std::vector<uint8_t> mark = TrapClient::MarkFrame(++m_marks);
+    if (!Feed(mark.data(), mark.size(), DHL_ICD_TUNNELING)) {
+        error = "the monitor refused a pacing mark";
+        return false;
+    }
+    return true;
+}
+
+bool MonitorReplay::WaitMark(uint64_t n, std::string& error) {
+    while (!m_client->WaitForMark(n, kMarkTimeoutMs)) {
+        MONITOR_SESSION_STATUS status;
+        if (m_core.onGetSession(0, m_session, status) != MONITOR_RET_SUCCESS || !status.enabled) {
+            error = "the monitor stopped delivering traps";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MonitorReplay::Play(const std::string& path, FeedCounts& counts,
+                         const std::function<void(const FeedCounts&)>& progress, const std::function<bool()>& stop,
+                         std::string& error) {
+    DHLStreamPlayer player;
+    if (!player.OpenFile(path.c_str(), 0)) {
+        error = path + ": cannot open the capture";
+        return false;
+    }
+    size_t window = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    bool ok = true;
+    uint8_t type = 0;
+    size_t length = 0;
+    while (const uint8_t* frame = player.GetFrame(type, length)) {
+        ++counts.frames;
+        counts.bytes += length + 8;
+        switch (type) {
+            case DHL_PRIMITIVE: ++counts.byType[0]; break;
+            case DHL_INDEX_TRACE: ++counts.byType[1]; break;
+            case DHL_TIME_INFO: ++counts.byType[2]; break;
+            case DHL_ICD_TUNNELING: ++counts.byType[3]; break;
+            default: ++counts.otherType; break;
+        }
+        if (!Feed(frame, length, type)) ++counts.refused;
+        window += length + kRecordOverhead;
+        if (window >= kWindowBytes) {
+            window = 0;
+            if (!SendMark(error) || !WaitMark(m_marks - 1, error)) {
+                ok = false;
+                break;
+            }
+            if (stop && stop()) break;
+            const auto now = std::chrono::steady_clock::now();
+            if (progress && now - lastProgress >= std::chrono::milliseconds(250)) {
+                lastProgress = now;
+                progress(counts);
+            }
+        }
+    }
+    player.CloseFile();
+    if (ok) ok = SendMark(error) && WaitMark(m_marks, error);
+    if (progress) progress(counts);
+    return ok;
+}
+
+void MonitorReplay::Stop() {
+    if (m_session == 0) return;
+    m_core.onDisableTrap(0, m_session);
+    m_core.onCloseSession(0, m_session);
+    m_session = 0;
+}

@@ -1,0 +1,23 @@
+// Puts a chosen layout description file where the monitor core looks for it on a device, under a private
+// folder that MDMI_SYSROOT points at for the rest of the process; the folder goes away with the object.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class ReplaySysroot {
+public:
+    ReplaySysroot() = default;
+    ~ReplaySysroot();
+    ReplaySysroot(const ReplaySysroot&) = delete;
+    ReplaySysroot& operator=(const ReplaySysroot&) = delete;
+
+    // False with a reason when the folder or the link cannot be made.
+    bool Install(const std::string& layoutPath, std::string& error);
+
+private:
+    std::vector<std::string> m_made;  // links and folders, in the order made
+};
+
+// The layout the monitor core finds by itself (MDMI_SYSROOT and the modem property honoured); "" when none.
+std::string FindDeviceLayout();

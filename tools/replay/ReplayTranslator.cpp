@@ -1,0 +1,142 @@
+#include "tools/replay/ReplayTranslator.h"
+
+#include "IcdFrame.h"
+#include "tools/layout/LayoutEmMessage.h"
+
+using MonitorTrapType = libmdmonitor::TRAP_TYPE;
+
+ReplayTranslator::ReplayTranslator(const PluginLoader& plugin, KpiRouter& router,
+                                   const libmdmonitor::FrameDecoder& decoder, KpiPrinter& printer,
+                                   uint64_t baseMicros, ApRecordFile* ap)
+    : m_plugin(plugin), m_router(router), m_decoder(decoder), m_printer(printer), m_baseMicros(baseMicros), m_ap(ap) {
+    m_apDone = m_ap == nullptr;
+}
+
+void ReplayTranslator::Translate(const RoutedInput& input, const std::vector<int>& kpis, uint64_t modemMicros,
+                                 const InputLabel& label, const TranslateContext* context) {
+    const size_t source = static_cast<size_t>(input.source) & 3;
+    if (kpis.empty()) {
+        ++m_counts.untaken[source];
+        return;
+    }
+    ++m_counts.inputs[source];
+    // A time of 0 would make the plug-in stamp the wall clock.
+    const unsigned long time = m_baseMicros + modemMicros != 0 ? m_baseMicros + modemMicros : 1;
+    m_router.translate(input, kpis, time, [&](const ProducedTrap& made) {
+        m_printer.Print(made, label);
+        ++m_counts.kpis[made.kpiType];
+        ++m_counts.kpiTotal;
+        m_kpiTotal.fetch_add(1, std::memory_order_relaxed);
+    }, context);
+}
+
+void ReplayTranslator::ApRecordsUntil(uint64_t modemMicros, bool last) {
+    while (!m_apDone) {
+        if (!m_hasNextAp) {
+            m_hasNextAp = m_ap->Next(m_nextAp);
+            if (!m_hasNextAp) {
+                m_apDone = true;
+                if (m_ap->failed()) m_error = m_ap->error();
+                return;
+            }
+        }
+        if (!last && m_nextAp.timeMicros > modemMicros) return;
+        m_hasNextAp = false;
+        RoutedInput input;
+        input.source = m_nextAp.input.source;
+        input.id = m_nextAp.input.id;
+        input.bytes = m_nextAp.input.bytes.data();
+        input.length = m_nextAp.input.bytes.size();
+        InputLabel label;
+        label.source = input.source;
+        label.id = input.id;
+        const TranslateContext context{m_nextAp.sim};
+        Translate(input, m_router.route(input), m_nextAp.timeMicros, label, &context);
+    }
+}
+
+const std::vector<int>& ReplayTranslator::EmRoute(uint64_t msgId, const char* name) {
+    auto it = m_emRoutes.find(msgId);
+    if (it == m_emRoutes.end()) it = m_emRoutes.emplace(msgId, &m_router.routeEm(name)).first;
+    return *it->second;
+}
+
+void ReplayTranslator::OnTrap(MonitorTrapType type, const uint8_t* payload, size_t length) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (type >= 0 && static_cast<size_t>(type) < libmdmonitor::TRAP_TYPE_SLOTS) ++m_counts.traps[type];
+    switch (type) {
+        case libmdmonitor::TRAP_TYPE_PSTIME:
+            // The modem's time counter (milliseconds) of the EM messages that follow.
+            if (length >= 6) {
+                const uint32_t ms = static_cast<uint32_t>(payload[2]) | static_cast<uint32_t>(payload[3]) << 8 |
+                                    static_cast<uint32_t>(payload[4]) << 16 | static_cast<uint32_t>(payload[5]) << 24;
+                m_emMicros = static_cast<uint64_t>(ms) * 1000;
+            }
+            return;
+        case libmdmonitor::TRAP_TYPE_ICD_RECORD:
+        case libmdmonitor::TRAP_TYPE_ICD_EVENT: {
+            IcdFrameView view;
+            if (!ParseIcdFrame(payload, length, view)) {
+                ++m_counts.malformed;
+                return;
+            }
+            ApRecordsUntil(view.timestamp, false);
+            RoutedInput input;
+            input.source = KPI_SOURCE_ICD;
+            input.icdRecord = view.isRecord;
+            input.id = view.id;
+            input.bytes = payload;
+            input.length = length;
+            InputLabel label;
+            label.source = KPI_SOURCE_ICD;
+            label.icdRecord = view.isRecord;
+            label.id = view.id;
+            Translate(input, m_router.routeIcd(view.isRecord, view.id), view.timestamp, label, nullptr);
+            return;
+        }
+        case libmdmonitor::TRAP_TYPE_EM: {
+            LayoutEmMessage em;
+            if (!em.Bind(m_decoder, payload, length)) {
+                ++m_counts.malformed;
+                return;
+            }
+            ApRecordsUntil(m_emMicros, false);
+            RoutedInput input;
+            input.source = KPI_SOURCE_EM;
+            input.em = &em;
+            InputLabel label;
+            label.source = KPI_SOURCE_EM;
+            label.emName = em.name();
+            Translate(input, EmRoute(em.msgId(), em.name()), m_emMicros, label, nullptr);
+            return;
+        }
+        default:
+            // OTA, VoLTE and IP traps feed no translator.
+            return;
+    }
+}
+
+void ReplayTranslator::OnDiscarded(MonitorTrapType type, uint32_t count) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (type >= 0 && static_cast<size_t>(type) < libmdmonitor::TRAP_TYPE_SLOTS) m_counts.discarded[type] += count;
+}
+
+void ReplayTranslator::OnMalformed() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_counts.malformed;
+}
+
+void ReplayTranslator::Finish() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ApRecordsUntil(0, true);
+}
+
+ReplayCounts ReplayTranslator::Counts() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_counts;
+}
+
+std::string ReplayTranslator::Error() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_error;
+}

@@ -1,0 +1,73 @@
+// The client side of a replay: every trap the monitor delivers becomes a plug-in input (an ICD trap its ICD
+// frame, an EM trap an EM message view over the frame, a time trap the modem time of the EM messages after
+// it), the AP-side records are merged in by time, each input goes to the KPIs whose trap tables name it, and
+// every trap message made is printed. Runs on the monitor's sender thread; the counts may be read from any.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "libmdmonitor/decoder/FrameDecoder.h"
+#include "tools/common/ApRecordFile.h"
+#include "tools/common/KpiRouter.h"
+#include "tools/common/PluginLoader.h"
+#include "tools/replay/KpiPrinter.h"
+#include "tools/replay/TrapClient.h"
+
+struct ReplayCounts {
+    uint64_t traps[libmdmonitor::TRAP_TYPE_SLOTS] = {};      // delivered, by trap type
+    uint64_t discarded[libmdmonitor::TRAP_TYPE_SLOTS] = {};  // dropped by the sender, by trap type
+    uint64_t malformed = 0;
+    uint64_t inputs[4] = {};    // by KPI_SOURCE_TYPE: inputs handed to the plug-in
+    uint64_t untaken[4] = {};   // inputs no KPI takes
+    std::map<int, uint64_t> kpis;  // trap messages made, by kpiType
+    uint64_t kpiTotal = 0;
+};
+
+class ReplayTranslator : public TrapSink {
+public:
+    // ap may be null (no AP records). baseMicros: microseconds since the epoch of modem time 0.
+    ReplayTranslator(const PluginLoader& plugin, KpiRouter& router, const libmdmonitor::FrameDecoder& decoder,
+                     KpiPrinter& printer, uint64_t baseMicros, ApRecordFile* ap);
+
+    void OnTrap(libmdmonitor::TRAP_TYPE type, const uint8_t* payload, size_t length) override;
+    void OnDiscarded(libmdmonitor::TRAP_TYPE type, uint32_t count) override;
+    void OnMalformed() override;
+
+    // Translates the AP records after the last modem input; call once every trap has arrived.
+    void Finish();
+
+    ReplayCounts Counts();
+    uint64_t KpiTotal() const { return m_kpiTotal.load(std::memory_order_relaxed); }
+    // An AP records line that did not read (the replay stops); "" while all is well.
+    std::string Error();
+
+private:
+    void Translate(const RoutedInput& input, const std::vector<int>& kpis, uint64_t modemMicros,
+                   const InputLabel& label, const TranslateContext* context);
+    // AP records up to this modem time (all of them when last), each before the modem input of its time.
+    void ApRecordsUntil(uint64_t modemMicros, bool last);
+    const std::vector<int>& EmRoute(uint64_t msgId, const char* name);
+
+    const PluginLoader& m_plugin;
+    KpiRouter& m_router;
+    const libmdmonitor::FrameDecoder& m_decoder;
+    KpiPrinter& m_printer;
+    const uint64_t m_baseMicros;
+    ApRecordFile* m_ap;
+
+    std::mutex m_lock;
+    ReplayCounts m_counts;
+    std::atomic<uint64_t> m_kpiTotal{0};
+    uint64_t m_emMicros = 0;
+    bool m_hasNextAp = false;
+    bool m_apDone = false;
+    TimedApRecord m_nextAp;
+    std::unordered_map<uint64_t, const std::vector<int>*> m_emRoutes;
+    std::string m_error;
+};
