@@ -6,7 +6,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -24,12 +26,16 @@ namespace {
 class SinkClient : public vendor::korvane::hardware::mdmonitor::V1_0::IMDMonitorClientCallback {
 public:
     android::hardware::Return<void> trapCallback(const android::hardware::hidl_vec<uint8_t>& data) override {
+        while (held.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(100));
         frames.fetch_add(1, std::memory_order_relaxed);
         bytes.fetch_add(data.size(), std::memory_order_relaxed);
         return android::hardware::Void();
     }
+    void Hold() { held.store(true); }
+    void Release() { held.store(false); }
     std::atomic<uint64_t> frames{0};
     std::atomic<uint64_t> bytes{0};
+    std::atomic<bool> held{false};
 };
 
 std::string BenchName(const char* what) {
@@ -83,6 +89,8 @@ private:
 // Record of one trap and the frame that carries it.
 size_t FrameLen(size_t payload) { return 10 + 5 + payload; }
 
+// Cost of one accepted check-in while the sender thread drains the ring concurrently. Traps go in batches
+// that fit the ring, and the clock stops while the client catches up, so that no trap is dropped.
 void BM_CheckInTrap(benchmark::State& state) {
     const size_t size = static_cast<size_t>(state.range(0));
     android::sp<SinkClient> client = new SinkClient;
@@ -90,13 +98,42 @@ void BM_CheckInTrap(benchmark::State& state) {
     sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "bench", client);
     sender.StartTx();
     std::vector<uint8_t> payload(size, 0x5A);
-    for (auto _ : state) sender.CheckInTrap(TRAP_TYPE_EM, payload.data(), payload.size());
+    const uint64_t batch = std::min<uint64_t>(1000, (TRAP_SENDER_RING_SIZE - 1) / (5 + size));
+    uint64_t checkedIn = 0;
+    for (auto _ : state) {
+        sender.CheckInTrap(TRAP_TYPE_EM, payload.data(), payload.size());
+        if (++checkedIn % batch == 0) {
+            state.PauseTiming();
+            while (client->frames.load() < checkedIn) std::this_thread::yield();
+            state.ResumeTiming();
+        }
+    }
+    while (client->frames.load() < checkedIn) std::this_thread::yield();
     sender.StopTx();
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
-    state.counters["delivered"] = static_cast<double>(client->frames.load());
+    state.counters["dropped"] = static_cast<double>(checkedIn - client->frames.load());
 }
 BENCHMARK(BM_CheckInTrap)->Arg(64)->Arg(1024)->Arg(65536);
+
+// A client that has stopped taking traps: once the ring is full every check-in is a counted drop, and the
+// producer still does not wait.
+void BM_CheckInTrapClientStalled(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0));
+    android::sp<SinkClient> client = new SinkClient;
+    client->Hold();
+    TrapSender sender;
+    sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "bench", client);
+    sender.StartTx();
+    std::vector<uint8_t> payload(size, 0x5A);
+    for (int i = 0; i < (TRAP_SENDER_RING_SIZE / static_cast<int>(5 + size)) + 1; ++i)
+        sender.CheckInTrap(TRAP_TYPE_EM, payload.data(), payload.size());
+    for (auto _ : state) sender.CheckInTrap(TRAP_TYPE_EM, payload.data(), payload.size());
+    client->Release();
+    sender.StopTx();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CheckInTrapClientStalled)->Arg(64)->Arg(1024)->Arg(65536);
 
 constexpr int kTrapsPerRun[] = {20000, 20000, 2000};
 
