@@ -1,5 +1,7 @@
 #include "plugin/EntryPoints.h"
 
+#include <exception>
+
 #include "plugin/TranslatorManager.h"
 
 extern "C" {
@@ -7,7 +9,14 @@ extern "C" {
 MDMI_EXPORT TranslatorManager* g_manager = nullptr;
 
 MDMI_EXPORT int initialize() {
-    g_manager = new TranslatorManager();
+    // A second initialize replaces the manager rather than losing the first one.
+    delete g_manager;
+    g_manager = nullptr;
+    try {
+        g_manager = new TranslatorManager();
+    } catch (const std::exception&) {
+        return 3;
+    }
     return 0;
 }
 
@@ -38,7 +47,11 @@ MDMI_EXPORT int translateKpi(int kpiType, unsigned long id, unsigned char index,
                              const void* context) {
     if (g_manager == nullptr) return 0;
     unsigned long t = time;
-    return g_manager->translateKpi(kpiType, id, index, t, source, kpiObj, length, data, context);
+    try {
+        return g_manager->translateKpi(kpiType, id, index, t, source, kpiObj, length, data, context);
+    } catch (const std::exception&) {
+        return 3;  // out of memory: nothing escapes to the host
+    }
 }
 
 MDMI_EXPORT int queryKpi(bool isPeriodicReport, unsigned long time, int kpiType, unsigned char index,
@@ -46,7 +59,11 @@ MDMI_EXPORT int queryKpi(bool isPeriodicReport, unsigned long time, int kpiType,
     if (g_manager == nullptr) return 0;
     unsigned long t = time;
     const bool periodic = (static_cast<unsigned char>(isPeriodicReport) & 1) != 0;
-    return g_manager->queryKpi(periodic, t, kpiType, index, kpiObj, context);
+    try {
+        return g_manager->queryKpi(periodic, t, kpiType, index, kpiObj, context);
+    } catch (const std::exception&) {
+        return 3;
+    }
 }
 
 MDMI_EXPORT int setPacketPayloadSize(const ObjId& oid, unsigned int size) {

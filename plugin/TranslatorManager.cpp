@@ -42,7 +42,11 @@ TranslatorManager::TranslatorManager() : TranslatorManagerBase(kTag, 253) {
     __android_log_print(ANDROID_LOG_DEBUG, kTag, "Constructor()");
     for (const RegistryEntry& entry : kRegistry) {
         mdmi::TranslatorFactory factory = mdmi::FindTranslatorFactory(entry.kpiType);
-        if (factory == nullptr) continue;  // this build carries no translator for the KPI yet
+        if (factory == nullptr) {
+            // This build carries no translator for the KPI: its slot stays empty.
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "No translator built for %s", entry.name);
+            continue;
+        }
         BaseTranslator* t = factory(entry.flag);
         t->setEnabled(1);
         t->setKpiName(entry.name);

@@ -3,8 +3,9 @@
 #include <cstdlib>
 
 void* mmalloc(int size) {
-    if (size <= 0) return nullptr;
-    return std::calloc(static_cast<size_t>(size), 1);
+    if (size < 0) return nullptr;
+    // An empty chain is still a buffer (of no bytes), so that it is not taken for a failure.
+    return std::calloc(size == 0 ? 1 : static_cast<size_t>(size), 1);
 }
 
 void mfree(void* p) {

@@ -48,6 +48,8 @@ public:
     unsigned char* construct() override;
     unsigned getConstructedLength() const override { return m_constructedLength; }
     ~SnmpPduObjectBase() override;
+    SnmpPduObjectBase(const SnmpPduObjectBase&) = delete;
+    SnmpPduObjectBase& operator=(const SnmpPduObjectBase&) = delete;
 
 protected:
     SnmpPduObjectBase(uint8_t tag, uint32_t initialLength) : m_pduTag(tag), m_constructedLength(initialLength) {}

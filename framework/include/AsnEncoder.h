@@ -18,4 +18,6 @@ public:
     static void FreeAsnBuf(const asn_TYPE_descriptor_t* descriptor, void* structure);
     // Frees a heap structure whole, with its members, and the last encoding.
     static void FreeAsnBufStruct(const asn_TYPE_descriptor_t* descriptor, void* structure);
+    // True when an Encode on this thread failed since the last call; clears the mark.
+    static bool TakeFailure();
 };

@@ -32,7 +32,8 @@ constexpr size_t kIcdFrameHeaderSize = 16;
 constexpr uint8_t kIcdPayloadEvent = 0;
 constexpr uint8_t kIcdPayloadRecord = 1;
 
-// False when the frame is shorter than its header.
+// False when the frame is shorter than its header, of an unknown payload type, or an event of a header
+// version other than 1 and 2.
 MDMI_EXPORT bool ParseIcdFrame(const uint8_t* frame, size_t length, IcdFrameView& view);
 
 // Builds a frame (record, or event of header version 1 or 2).

@@ -28,6 +28,8 @@ class MDMI_EXPORT TranslatorManagerBase {
 public:
     TranslatorManagerBase(const char* tag, int kpiCount);
     virtual ~TranslatorManagerBase();
+    TranslatorManagerBase(const TranslatorManagerBase&) = delete;
+    TranslatorManagerBase& operator=(const TranslatorManagerBase&) = delete;
 
     // id: AP message id or plug-in value id; length/data: the AP record, the ICD frame, or (EM) an
     // EmMessage*; context: a TranslateContext* or null. A time of 0 is filled in.

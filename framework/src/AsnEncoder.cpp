@@ -1,5 +1,6 @@
 #include "AsnEncoder.h"
 
+#include <exception>
 #include <vector>
 
 #include "asn_application.h"
@@ -11,11 +12,18 @@ namespace {
 // The last encoding stays alive until the structure is released, as the translators expect.
 thread_local std::vector<unsigned char> t_encoding;
 
+thread_local bool t_failed = false;
+
+// asn1c's output callback: an exception must not unwind through the C encoder.
 int Append(const void* buffer, size_t size, void* key) {
-    auto* out = static_cast<std::vector<unsigned char>*>(key);
-    const auto* p = static_cast<const unsigned char*>(buffer);
-    out->insert(out->end(), p, p + size);
-    return 0;
+    try {
+        auto* out = static_cast<std::vector<unsigned char>*>(key);
+        const auto* p = static_cast<const unsigned char*>(buffer);
+        out->insert(out->end(), p, p + size);
+        return 0;
+    } catch (const std::exception&) {
+        return -1;
+    }
 }
 
 }  // namespace
@@ -29,10 +37,17 @@ MDMI_EXPORT const unsigned char* AsnEncoder::Encode(const asn_TYPE_descriptor_t*
                                    Append, &t_encoding);
     if (rv.encoded < 0 || t_encoding.empty()) {
         t_encoding.clear();
+        t_failed = true;
         return nullptr;
     }
     length = t_encoding.size();
     return t_encoding.data();
+}
+
+MDMI_EXPORT bool AsnEncoder::TakeFailure() {
+    const bool failed = t_failed;
+    t_failed = false;
+    return failed;
 }
 
 MDMI_EXPORT void AsnEncoder::FreeAsnBuf(const asn_TYPE_descriptor_t* descriptor, void* structure) {

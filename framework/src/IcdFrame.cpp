@@ -18,8 +18,12 @@ void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
 MDMI_EXPORT bool ParseIcdFrame(const uint8_t* frame, size_t length, IcdFrameView& view) {
     view = IcdFrameView{};
     if (frame == nullptr || length < kIcdFrameHeaderSize) return false;
-    view.isRecord = (frame[0] & 0x0F) == kIcdPayloadRecord;
+    const uint8_t payloadType = frame[0] & 0x0F;
+    view.isRecord = payloadType == kIcdPayloadRecord;
     view.headerVersion = static_cast<uint8_t>(frame[0] >> 4);
+    // Only records and events of header version 1 or 2 have a known layout.
+    if (payloadType > kIcdPayloadRecord || (!view.isRecord && view.headerVersion != 1 && view.headerVersion != 2))
+        return false;
     view.version = frame[1];
     const uint16_t declared = Le16(frame + 2);
     const bool v1Event = !view.isRecord && view.headerVersion == 1;

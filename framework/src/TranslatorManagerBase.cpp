@@ -75,16 +75,20 @@ MDMI_EXPORT void TranslatorManagerBase::setTranslator(int kpiType, BaseTranslato
 
 int TranslatorManagerBase::run(BaseTranslator* t, KpiObj& kpiObj, bool query) {
     t->beginTranslation();
+    AsnEncoder::TakeFailure();
     const uint64_t before = kpiObj.Generation();
     if (query)
         t->Query(kpiObj);
     else
         t->TranslateEx(kpiObj);
+    const bool encodeFailed = AsnEncoder::TakeFailure();
     if (t->skipped()) return TRANSLATE_NOTHING;
     if (!t->matched()) return TRANSLATE_NOT_MINE;
     if (!t->m_result) return TRANSLATE_NOTHING;
-    // A translator that stops on an unsupported version stores nothing and tells the base nothing.
-    return kpiObj.Generation() != before ? TRANSLATE_VALUE : TRANSLATE_NOT_MINE;
+    if (kpiObj.Generation() != before) return TRANSLATE_VALUE;
+    // A value that would not encode is an error; a translator that stops on an unsupported version
+    // stores nothing and tells the base nothing.
+    return encodeFailed ? TRANSLATE_ERROR : TRANSLATE_NOT_MINE;
 }
 
 MDMI_EXPORT int TranslatorManagerBase::translateKpi(int kpiType, unsigned long id, unsigned char,

@@ -2,6 +2,6 @@
 
 namespace libmdmonitor {
 
-volatile MONITOR_DEBUG_LEVEL monitorDebugLevel = 6;
+std::atomic<MONITOR_DEBUG_LEVEL> monitorDebugLevel{6};
 
 }  // namespace libmdmonitor

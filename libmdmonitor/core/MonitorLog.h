@@ -4,6 +4,7 @@
 
 #include <android/log.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "mdmi_platform/export.h"
@@ -11,9 +12,13 @@
 namespace libmdmonitor {
 
 using MONITOR_DEBUG_LEVEL = int32_t;
-extern MDMI_EXPORT volatile MONITOR_DEBUG_LEVEL monitorDebugLevel;
+// Read and written from any thread without a lock; a change takes effect at the next message.
+extern MDMI_EXPORT std::atomic<MONITOR_DEBUG_LEVEL> monitorDebugLevel;
+static_assert(sizeof(std::atomic<MONITOR_DEBUG_LEVEL>) == sizeof(MONITOR_DEBUG_LEVEL), "plain 32-bit layout");
 
-inline bool MonitorLogEnabled(int priority) { return monitorDebugLevel <= priority; }
+inline bool MonitorLogEnabled(int priority) {
+    return monitorDebugLevel.load(std::memory_order_relaxed) <= priority;
+}
 
 }  // namespace libmdmonitor
 

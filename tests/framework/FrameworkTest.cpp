@@ -43,6 +43,19 @@ TEST(IcdFrame, FramesCutShortAreBoundedToWhatWasDelivered) {
     EXPECT_FALSE(ParseIcdFrame(nullptr, 100, v));
 }
 
+TEST(IcdFrame, UnknownPayloadTypesAndEventVersionsAreNoInput) {
+    auto frame = MakeIcdFrame(false, 2, 1, 0x7100, 0, 0, {1, 2});
+    IcdFrameView v;
+    for (uint8_t byte0 : {0x02, 0x0F, 0x00, 0x30, 0xF0}) {
+        frame[0] = byte0;
+        EXPECT_FALSE(ParseIcdFrame(frame.data(), frame.size(), v)) << int(byte0);
+    }
+    for (uint8_t byte0 : {0x01, 0x31, 0x10, 0x20}) {
+        frame[0] = byte0;
+        EXPECT_TRUE(ParseIcdFrame(frame.data(), frame.size(), v)) << int(byte0);
+    }
+}
+
 TEST(KpiObj, CopiesAndCountsEveryStore) {
     KpiObj obj;
     size_t n = 1;

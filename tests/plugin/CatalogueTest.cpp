@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -73,6 +74,24 @@ TEST(KpiCatalogue, EveryRowIsCompleteAndConsistent) {
         auto it = groupOfPrefix.find({row.objId.components[0], row.objId.components[1]});
         ASSERT_NE(it, groupOfPrefix.end()) << row.name;
         EXPECT_EQ(MdmiKpiMap::GetKpiLibType(k), it->second) << row.name;
+    }
+}
+
+TEST(KpiCatalogue, EachRowCarriesItsOwnType) {
+    // The ASN.1 type names of the catalogue, written with hyphens as the modules spell them.
+    const std::map<int, std::string> typeOf = {
+#define MDMI_KPI(type, name, group, oid, asnType) {type, #asnType},
+#include "plugin/KpiCatalogue.def"
+#undef MDMI_KPI
+    };
+    for (const auto& [k, type] : typeOf) {
+        if (k == 2) continue;
+        std::string asn1Name = type;
+        for (char& c : asn1Name)
+            if (c == '_') c = '-';
+        const asn_TYPE_descriptor_t* d = MdmiKpiMap::sKpiMap.at(k).asnDescriptor;
+        ASSERT_NE(d, nullptr) << type;
+        EXPECT_EQ(d->name, asn1Name) << k;
     }
 }
 

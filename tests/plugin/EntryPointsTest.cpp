@@ -8,6 +8,7 @@
 
 #include "mdmi_platform/log_capture.h"
 #include "support/PluginHarness.h"
+#include "plugin/TranslatorManager.h"
 #include "tools/common/PluginLoader.h"
 
 using mdmi_platform::ScopedLogCapture;
@@ -38,39 +39,67 @@ TEST(EntryPoints, ExportedSymbolsHaveTheirExactNames) {
     EXPECT_EQ(symbols.find("RegisterTranslatorFactory"), std::string::npos);
 }
 
-// A second, private load of the library: its own g_manager, not the harness's.
-class WithoutManager : public ::testing::Test {
+// dlopen of the loaded library gives the same instance: these tests take the harness's manager down
+// and leave a fresh one behind.
+class ManagerLifecycle : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(plugin.load(MDMI_LIBRARY_PATH)) << plugin.error(); }
+    void TearDown() override { plugin.initialize(); }
+
+    void ExpectNoManagerAnswers() {
+        ObjId oid("1.2");
+        std::map<int, ObjId*> map;
+        KpiObj obj;
+        EXPECT_EQ(plugin.manager(), nullptr);
+        EXPECT_EQ(plugin.finalize(), 0);
+        EXPECT_EQ(plugin.enforceUserLoad(), 0);
+        EXPECT_EQ(plugin.getTranslatorConfig(), nullptr);
+        EXPECT_EQ(plugin.getKpiTypeMapByOid(oid, map), 255);
+        EXPECT_TRUE(map.empty());
+        EXPECT_EQ(plugin.getKpiGroupId(4), 255);
+        EXPECT_EQ(plugin.getTrapTableByKpi(56), nullptr);
+        EXPECT_EQ(plugin.translateKpi(56, 0, 0, 0, KPI_SOURCE_ICD, obj, 0, nullptr, nullptr), 0);
+        EXPECT_EQ(plugin.queryKpi(true, 0, 3, 0, obj, nullptr), 0);
+        EXPECT_EQ(plugin.setPacketPayloadSize(oid, 10), 3);
+        EXPECT_EQ(plugin.setPacketPayloadType(oid, OTA_PACKET_TYPE_WITH_PAYLOAD), 3);
+        plugin.setModemBaseTime(0, 5);
+    }
     PluginLoader plugin;
 };
 
-TEST_F(WithoutManager, EveryEntryPointAnswersItsFixedValue) {
-    // The harness may have initialized the shared library instance; finalize it for this test.
+TEST_F(ManagerLifecycle, WithoutAManagerEveryEntryPointAnswersItsFixedValue) {
     plugin.finalize();
-    ObjId oid("1.2");
-    std::map<int, ObjId*> map;
-    KpiObj obj;
-    EXPECT_EQ(plugin.finalize(), 0);
-    EXPECT_EQ(plugin.enforceUserLoad(), 0);
-    EXPECT_EQ(plugin.getTranslatorConfig(), nullptr);
-    EXPECT_EQ(plugin.getKpiTypeMapByOid(oid, map), 255);
-    EXPECT_EQ(plugin.getKpiGroupId(4), 255);
-    EXPECT_EQ(plugin.getTrapTableByKpi(56), nullptr);
-    EXPECT_EQ(plugin.translateKpi(56, 0, 0, 0, KPI_SOURCE_ICD, obj, 0, nullptr, nullptr), 0);
-    EXPECT_EQ(plugin.queryKpi(true, 0, 3, 0, obj, nullptr), 0);
-    EXPECT_EQ(plugin.setPacketPayloadSize(oid, 10), 3);
-    EXPECT_EQ(plugin.setPacketPayloadType(oid, OTA_PACKET_TYPE_WITH_PAYLOAD), 3);
-    plugin.setModemBaseTime(0, 5);
-    EXPECT_EQ(plugin.manager(), nullptr);
-
-    // Initialize and finalize again: after finalize, everything is as without a manager.
+    ExpectNoManagerAnswers();
     EXPECT_EQ(plugin.initialize(), 0);
     EXPECT_NE(plugin.manager(), nullptr);
+    EXPECT_EQ(plugin.initialize(), 0);  // a second initialize replaces the manager, nothing is lost
     EXPECT_EQ(plugin.finalize(), 0);
-    EXPECT_EQ(plugin.manager(), nullptr);
-    EXPECT_EQ(plugin.getKpiGroupId(4), 255);
-    plugin.initialize();  // leave the shared instance as the harness expects it
+    ExpectNoManagerAnswers();  // after finalize, as without a manager
+}
+
+TEST_F(ManagerLifecycle, ConstructionAnnouncesEachTranslatorInRegistryOrder) {
+    plugin.finalize();
+    ScopedLogCapture capture;
+    plugin.initialize();
+    std::vector<mdmi_platform::LogRecord> records = capture.Take();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].priority, ANDROID_LOG_DEBUG);
+    EXPECT_EQ(records[0].tag, "MDMI-TranslatorManager");
+    EXPECT_EQ(records[0].text, "Constructor()");
+    std::vector<std::string> announced;
+    for (const auto& r : records)
+        if (r.tag == "Ostrel-TranslatorUtils" && r.priority == ANDROID_LOG_INFO) announced.push_back(r.text);
+    // Registry order starts deviceName, mibVersion, roamingIndicator (fooBar has the OID "0").
+    ASSERT_GE(announced.size(), 4u);
+    EXPECT_EQ(announced[0], "New MDMI Translator(deviceName), type=0, oid=1.1.1.1");
+    EXPECT_EQ(announced[1], "New MDMI Translator(mibVersion), type=1, oid=1.1.1.2");
+    EXPECT_EQ(announced[2], "New MDMI Translator(roamingIndicator), type=3, oid=1.1.2.1");
+    EXPECT_EQ(announced[3], "New MDMI Translator(fooBar), type=2, oid=0");
+    TranslatorManagerBase* m = plugin.manager();
+    for (int k = 0; k < m->getKpiSize(); ++k)
+        if (BaseTranslator* t = m->getTranslator(k)) {
+            EXPECT_EQ(t->constructedWithFlag(), k == 3) << k;
+        }
 }
 
 TEST(Manager, ConfigurationAndGroups) {
@@ -100,6 +129,13 @@ TEST(Manager, ObjIdAndDescriptorLookupsLogInvalidTypes) {
     EXPECT_STREQ(oid->text, "1.2.2.2.2");
     EXPECT_EQ(h.manager()->getObjId(253), nullptr);
     EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "MDMI-TranslatorManager", "getObjId() with invalid objType=253"));
+    auto* manager = static_cast<TranslatorManager*>(h.manager());
+    EXPECT_EQ(manager->getAsnTypeDescriptor(-2), nullptr);
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "MDMI-TranslatorManager",
+                                 "getAsnTypeDescriptor() with invalid kpiType=-2"));
+    EXPECT_EQ(manager->getAsnTypeDescriptor(2), nullptr);  // fooBar has no type
+    ASSERT_NE(manager->getAsnTypeDescriptor(56), nullptr);
+    EXPECT_STREQ(manager->getAsnTypeDescriptor(56)->name, "BandIndicator");
 }
 
 TEST(Manager, OidPrefixMapAndPayloadSettings) {
@@ -145,6 +181,25 @@ TEST(Manager, QueryIndex127IsShownAsZeroAndQueriesAreRefused) {
     EXPECT_TRUE(capture.Contains(ANDROID_LOG_DEBUG, "MDMI-TranslatorManager",
                                  "[5]queryKpi() with kpiType=56, isPeriodicReport=0"));
     EXPECT_EQ(h.query(4, true).result, 0);  // empty slot
+}
+
+TEST(Manager, CachedValuesAnswerPeriodicQueriesOnly) {
+    auto& h = mdmi_test::PluginHarness::Get();
+    BaseTranslator* cellId = h.translator(62);
+    KpiObj cached;
+    const uint8_t value[] = {0x02, 0x02, 0x03, 0xE8};
+    cached.SetByteArray(value, sizeof value);
+    cellId->StoreKpiObjCache(cached, 0);
+    ScopedLogCapture capture;
+    EXPECT_EQ(h.query(62, false).result, 2);
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "MDMI-TranslatorManager", "Not support query mode."));
+    auto periodic = h.query(62, true, 127, 1420070400123456UL);
+    ASSERT_EQ(periodic.result, 1);
+    EXPECT_EQ(periodic.trap.oidText, "1.2.2.2.8");
+    EXPECT_EQ(std::vector<uint8_t>(periodic.trap.value, periodic.trap.value + periodic.trap.valueLength),
+              std::vector<uint8_t>(value, value + sizeof value));
+    EXPECT_EQ(periodic.trap.timeMillis, 1420070400123UL);
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_DEBUG, "MDMI-TranslatorManager", "[0]makeMdmiTrapMessage() kpiType=62"));
 }
 
 TEST(Manager, ResultsOtherThanOneLeaveTheKpiObjAlone) {

@@ -37,8 +37,8 @@ TEST(TrapMessage, LongValueUsesTheLongLengthForm) {
     EXPECT_EQ((std::vector<uint8_t>(m.begin() + 12, m.begin() + 15)), (std::vector<uint8_t>{0xA4, 0x81, 0xCE}));
 }
 
-TEST(TrapMessage, TimeQuotientTopByteIsNeverSent) {
-    // The largest time: its quotient 0x004189374BC6A7EF fills the low 56 bits; byte 4 stays 0.
+TEST(TrapMessage, TimeQuotientIsBigEndian) {
+    // The largest time: its quotient 0x004189374BC6A7EF, big-endian behind the zero byte 4.
     auto m = Message(~0UL, {0x05, 0x00});
     EXPECT_EQ((std::vector<uint8_t>(m.begin() + 4, m.begin() + 12)),
               (std::vector<uint8_t>{0x00, 0x41, 0x89, 0x37, 0x4B, 0xC6, 0xA7, 0xEF}));

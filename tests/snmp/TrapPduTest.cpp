@@ -59,13 +59,24 @@ TEST(TrapPdu, EmptyValueStillCarriesTheOid) {
     std::free(bytes);
 }
 
-TEST(TrapPdu, BindingWithoutValueBytesYieldsNothing) {
-    SnmpPduTrapObject trap;  // no encoded data: the binding has no own part, the chain is empty
+TEST(TrapPdu, BindingWithoutValueBytesYieldsNeitherOidNorValue) {
+    // No encoded data, or an OID too short to encode: the binding has no own part, the PDU is empty.
+    SnmpPduTrapObject noValue;
     const unsigned oid[] = {1, 2, 2, 2, 2};
-    trap.setObjectId(oid, 5);
-    MdmiSnmpPduObject pdu(&trap);
-    EXPECT_EQ(pdu.construct(), nullptr);
-    MdmiSnmpPduObject empty;
+    noValue.setObjectId(oid, 5);
+    std::vector<char> value = {0x02, 0x01, 0x00};
+    SnmpPduTrapObject noOid;
+    noOid.setEncodedData(value.data(), 3);
+    const unsigned fooBarOid[] = {0};
+    noOid.setObjectId(fooBarOid, 1);
+    for (SnmpPduTrapObject* trap : {&noValue, &noOid}) {
+        MdmiSnmpPduObject pdu(trap);
+        unsigned char* bytes = pdu.construct();
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + pdu.getConstructedLength()), (std::vector<uint8_t>{0xA4, 0x00}));
+        std::free(bytes);
+    }
+    MdmiSnmpPduObject empty;  // no data object at all
     EXPECT_EQ(empty.construct(), nullptr);
 }
 

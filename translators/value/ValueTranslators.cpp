@@ -274,18 +274,20 @@ MDMI_TRANSLATOR(fooBar) {
             __android_log_print(ANDROID_LOG_DEBUG, kTag, "Bytes:");
             // Each part is printed only when it lies inside the record.
             size_t at = 44;
-            if (static_cast<int32_t>(byteCount) >= 1) {
+            // A negative byte count leaves no known place for what follows.
+            const bool placed = static_cast<int32_t>(byteCount) >= 0;
+            if (placed && byteCount >= 1) {
                 const uint8_t* bytes = r.bytes(at, byteCount);
                 if (bytes != nullptr)
                     __android_log_print(ANDROID_LOG_DEBUG, kTag, "Payload: %s", Hex(bytes, byteCount).c_str());
                 at += byteCount;
             }
-            if (r.ok() && stringLength >= 1) {
+            if (placed && r.ok() && stringLength >= 1) {
                 const char* text = reinterpret_cast<const char*>(r.bytes(at, static_cast<size_t>(stringLength)));
                 if (text != nullptr) __android_log_print(ANDROID_LOG_DEBUG, kTag, "String:%.*s", stringLength, text);
                 at += static_cast<size_t>(stringLength);
             }
-            for (int32_t i = 0; r.ok() && i < listSize; ++i) {
+            for (int32_t i = 0; placed && r.ok() && i < listSize; ++i) {
                 const int32_t foo = r.s32(at + 8 * static_cast<size_t>(i));
                 const int32_t bar = r.s32(at + 8 * static_cast<size_t>(i) + 4);
                 if (r.ok()) __android_log_print(ANDROID_LOG_DEBUG, kTag, "[%d]foo=%d, bar=%d", i, foo, bar);
