@@ -1,5 +1,6 @@
 #include "tools/capture/CaptureDescription.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -148,6 +149,9 @@ private:
         if (kind == "garbage") {
             c.kind = CaptureCommand::Garbage;
             if (!AppendInputHex(Rest(in), c.bytes) || c.bytes.empty()) return Fail("expected: garbage HEX", error);
+            static const uint8_t kSync[4] = {0xAC, 0xDB, 0xCF, 0xE5};
+            if (std::search(c.bytes.begin(), c.bytes.end(), kSync, kSync + 4) != c.bytes.end())
+                return Fail("garbage must not hold the sync word ac db cf e5", error);
             return true;
         }
         if (kind == "repeat") {

@@ -10,7 +10,8 @@
 //   em NAME SIM [FIELD=INT...] [FIELD=bytes:HEX...] [peer=HEX] [length=N]
 //                                        an EM message laid out by the layout; peer= is its peer buffer
 //   frame TYPE [HEX...]                  any DHL frame, as it stands
-//   garbage HEX...                       bytes between frames, which a reader skips
+//   garbage HEX...                       bytes between frames, which a reader skips (behind an empty frame
+//                                        header that sends it back to looking for a sync word)
 //   repeat N ... end                     the lines in between, N times (blocks nest)
 #pragma once
 

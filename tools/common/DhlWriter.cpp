@@ -44,7 +44,12 @@ bool DhlWriter::WriteFrame(uint8_t frameType, const uint8_t* payload, size_t len
     return true;
 }
 
-bool DhlWriter::WriteGarbage(const uint8_t* bytes, size_t length) { return Put(bytes, length); }
+bool DhlWriter::WriteGarbage(const uint8_t* bytes, size_t length) {
+    // A reader takes the bytes right after a frame for the next frame's header; an empty frame header sends
+    // it back to looking for a sync word, so that the bytes after it are skipped as garbage.
+    static const uint8_t kEmptyHeader[4] = {0x00, 0x00, 0x00, 0x00};
+    return Put(kEmptyHeader, sizeof kEmptyHeader) && Put(bytes, length);
+}
 
 bool DhlWriter::Close() {
     if (m_file == nullptr) return m_error.empty();

@@ -20,7 +20,8 @@ public:
     bool Open(const std::string& path);
     // One frame; false for an empty or too long payload or a failed write (error() says which).
     bool WriteFrame(uint8_t frameType, const uint8_t* payload, size_t length);
-    // Bytes outside any frame, which a reader skips while it looks for the next sync word.
+    // Bytes outside any frame, which a reader skips while it looks for the next sync word (they follow an
+    // empty frame header, which a reader drops). They must not hold the sync word themselves.
     bool WriteGarbage(const uint8_t* bytes, size_t length);
     // Flushes and closes; false when the data did not reach the file.
     bool Close();
