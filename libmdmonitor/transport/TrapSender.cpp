@@ -208,8 +208,10 @@ void TrapSender::CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len) {
         ++m_discardCount[type];
         return;
     }
+    // The sender thread waits only on an empty ring: a wake-up is needed only for the first record in.
+    const bool wasEmpty = m_circularBuf.IsEmpty();
     if (m_circularBuf.CheckIn(packer.rawData, static_cast<int>(recordLen))) {
-        pthread_cond_signal(&m_bufCond);
+        if (wasEmpty) pthread_cond_signal(&m_bufCond);
         if (carriesDiscards && packer.discardInfo != nullptr) {
             MDM_LOGD("Reset discard info.");
             ZeroDiscardCounts();
