@@ -1,5 +1,6 @@
 #include "tools/common/AsnValueText.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -167,12 +168,11 @@ private:
                 return;
             }
         }
-        char text[32];
-        if (specs != nullptr && specs->field_unsigned)
-            std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(value));
-        else
-            std::snprintf(text, sizeof text, "%ld", value);
-        m_out += text;
+        char text[24];
+        const std::to_chars_result r = specs != nullptr && specs->field_unsigned
+                                           ? std::to_chars(text, text + sizeof text, static_cast<unsigned long>(value))
+                                           : std::to_chars(text, text + sizeof text, value);
+        m_out.append(text, r.ptr);
     }
 
     void BigInt(const asn_TYPE_descriptor_t* t, const INTEGER_t* v) {

@@ -1,6 +1,7 @@
 #include "tools/replay/KpiPrinter.h"
 
-#include <cinttypes>
+#include <charconv>
+#include <string_view>
 
 #include "asn_application.h"
 #include "tools/common/AsnValueText.h"
@@ -47,21 +48,25 @@ bool AppendValue(const asn_TYPE_descriptor_t* type, const TrapMessage& trap, Asn
 
 bool KpiPrinter::Print(const ProducedTrap& made, const InputLabel& input) {
     const BaseTranslator* t = m_manager.getTranslator(made.kpiType);
-    const std::string name = t != nullptr ? t->kpiName() : "kpi" + std::to_string(made.kpiType);
+    std::string unnamed;
+    const std::string& name = t != nullptr ? t->kpiName() : (unnamed = "kpi" + std::to_string(made.kpiType));
     TrapMessage trap;
     const bool parsed = ParseTrapMessage(made.message.data(), made.message.size(), trap);
     std::string& line = m_line;
     line.clear();
     std::string problem;
-    char number[32];
+    char number[24];
+    const std::string_view time(number, static_cast<size_t>(std::to_chars(number, number + sizeof number, trap.timeMillis).ptr - number));
     switch (m_format) {
-        case KpiFormat::Json:
-            std::snprintf(number, sizeof number, "%" PRIu64, trap.timeMillis);
+        case KpiFormat::Json: {
             line += "{\"time_ms\":";
-            line += number;
+            line += time;
             line += ",\"kpi\":";
             AppendJsonString(name.data(), name.size(), line);
-            line += ",\"kpiType\":" + std::to_string(made.kpiType) + ",\"oid\":";
+            char type[16];
+            line += ",\"kpiType\":";
+            line.append(type, std::to_chars(type, type + sizeof type, made.kpiType).ptr);
+            line += ",\"oid\":";
             AppendJsonString(trap.oidText.data(), trap.oidText.size(), line);
             line += ",\"input\":";
             {
@@ -81,6 +86,7 @@ bool KpiPrinter::Print(const ProducedTrap& made, const InputLabel& input) {
             }
             line += "}\n";
             break;
+        }
         case KpiFormat::Text:
             line += FormatUtcMicros(trap.timeMillis * 1000).substr(0, 23) + "Z " + name + " (" + trap.oidText + ") = ";
             if (!parsed) {
@@ -95,8 +101,8 @@ bool KpiPrinter::Print(const ProducedTrap& made, const InputLabel& input) {
             line += "  <- " + input.Text() + "\n";
             break;
         case KpiFormat::Hex:
-            std::snprintf(number, sizeof number, "%" PRIu64, trap.timeMillis);
-            line += std::string(number) + " " + name + " " + (parsed ? trap.oidText : "?") + " " +
+            line += time;
+            line += " " + name + " " + (parsed ? trap.oidText : "?") + " " +
                     HexString(made.message.data(), made.message.size(), "") + "\n";
             break;
     }
