@@ -23,6 +23,12 @@ constexpr const char* kLinkName = "mdm_layout_desc_replay.dat";
 }  // namespace
 
 ReplaySysroot::~ReplaySysroot() {
+    if (m_installed) {
+        if (m_hadSysroot)
+            setenv("MDMI_SYSROOT", m_previousSysroot.c_str(), 1);
+        else
+            unsetenv("MDMI_SYSROOT");
+    }
     for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) {
         struct stat st {};
         if (lstat(it->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -71,7 +77,11 @@ bool ReplaySysroot::Install(const std::string& layoutPath, std::string& error) {
         }
         m_made.push_back(link);
     }
+    const char* previous = std::getenv("MDMI_SYSROOT");
+    m_hadSysroot = previous != nullptr;
+    if (m_hadSysroot) m_previousSysroot = previous;
     setenv("MDMI_SYSROOT", root.c_str(), 1);
+    m_installed = true;
     return true;
 }
 

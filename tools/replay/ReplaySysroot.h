@@ -1,5 +1,6 @@
 // Puts a chosen layout description file where the monitor core looks for it on a device, under a private
-// folder that MDMI_SYSROOT points at for the rest of the process; the folder goes away with the object.
+// folder that MDMI_SYSROOT points at while the object lives; the folder goes away with it and MDMI_SYSROOT
+// is given back its earlier value.
 #pragma once
 
 #include <string>
@@ -17,6 +18,9 @@ public:
 
 private:
     std::vector<std::string> m_made;  // links and folders, in the order made
+    bool m_installed = false;
+    bool m_hadSysroot = false;
+    std::string m_previousSysroot;
 };
 
 // The layout the monitor core finds by itself (MDMI_SYSROOT and the modem property honoured); "" when none.
