@@ -262,32 +262,37 @@ size_t Utf8Length(const unsigned char* s, size_t n) {
 }  // namespace
 
 void AppendJsonString(const char* text, size_t length, std::string& out) {
+    if (text == nullptr || length == 0) {
+        out += "\"\"";
+        return;
+    }
     out += '"';
     const auto* s = reinterpret_cast<const unsigned char*>(text);
+    size_t run = 0;  // start of the bytes copied as they stand
     for (size_t i = 0; i < length;) {
         const unsigned char c = s[i];
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            if (const size_t n = Utf8Length(s + i, length - i)) {
+                i += n;
+                continue;
+            }
+        }
+        out.append(text + run, i - run);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-            ++i;
-        } else if (c < 0x20 || c == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-            ++i;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-        } else if (const size_t n = Utf8Length(s + i, length - i)) {
-            out.append(text + i, n);
-            i += n;
         } else {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-            ++i;
+            static const char digits[] = "0123456789abcdef";
+            const char esc[6] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 0x0F]};
+            out.append(esc, sizeof esc);
         }
+        run = ++i;
     }
+    out.append(text + run, length - run);
     out += '"';
 }
 

@@ -46,6 +46,18 @@ bool AppendValue(const asn_TYPE_descriptor_t* type, const TrapMessage& trap, Asn
 
 }  // namespace
 
+const std::string& KpiPrinter::JsonNameAndOid(int kpiType, const std::string& name, const std::string& oid) {
+    NameAndOid& cached = m_jsonNames[kpiType];
+    if (cached.text.empty() || cached.oid != oid) {
+        cached.oid = oid;
+        cached.text = ",\"kpi\":";
+        AppendJsonString(name.data(), name.size(), cached.text);
+        cached.text += ",\"kpiType\":" + std::to_string(kpiType) + ",\"oid\":";
+        AppendJsonString(oid.data(), oid.size(), cached.text);
+    }
+    return cached.text;
+}
+
 bool KpiPrinter::Print(const ProducedTrap& made, const InputLabel& input) {
     const BaseTranslator* t = m_manager.getTranslator(made.kpiType);
     std::string unnamed;
@@ -61,13 +73,7 @@ bool KpiPrinter::Print(const ProducedTrap& made, const InputLabel& input) {
         case KpiFormat::Json: {
             line += "{\"time_ms\":";
             line += time;
-            line += ",\"kpi\":";
-            AppendJsonString(name.data(), name.size(), line);
-            char type[16];
-            line += ",\"kpiType\":";
-            line.append(type, std::to_chars(type, type + sizeof type, made.kpiType).ptr);
-            line += ",\"oid\":";
-            AppendJsonString(trap.oidText.data(), trap.oidText.size(), line);
+            line += JsonNameAndOid(made.kpiType, name, trap.oidText);
             line += ",\"input\":";
             {
                 const std::string label = input.Text();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "TranslatorManagerBase.h"
 #include "tools/common/KpiRouter.h"
@@ -30,8 +31,16 @@ public:
     bool Print(const ProducedTrap& trap, const InputLabel& input);
 
 private:
+    // The JSON members of a KPI's name, type and OID, made once per KPI.
+    struct NameAndOid {
+        std::string oid;
+        std::string text;
+    };
+    const std::string& JsonNameAndOid(int kpiType, const std::string& name, const std::string& oid);
+
     std::FILE* m_out;
     KpiFormat m_format;
     const TranslatorManagerBase& m_manager;
     std::string m_line;
+    std::unordered_map<int, NameAndOid> m_jsonNames;
 };
