@@ -174,13 +174,13 @@ private:
     }
 
     bool Em(std::istringstream& in, CaptureCommand& c, std::string& error) {
-        EmMessageSpec spec;
+        EmMessageValues msg;
         std::string simText;
         long long sim = -1;
-        in >> spec.name >> simText;
-        if (spec.name.empty() || !ParseInputNumber(simText, sim) || sim < 0 || sim > 3)
+        in >> msg.name >> simText;
+        if (msg.name.empty() || !ParseInputNumber(simText, sim) || sim < 0 || sim > 3)
             return Fail("expected: em NAME SIM [FIELD=VALUE...] (SIM 0 to 3)", error);
-        spec.sim = static_cast<int>(sim);
+        msg.sim = static_cast<int>(sim);
         if (!m_builder) return Fail("an em line needs a layout (a layout line or --layout)", error);
         std::string item;
         while (in >> item) {
@@ -188,31 +188,31 @@ private:
             if (eq == std::string::npos || eq == 0) return Fail("expected FIELD=VALUE, got " + item, error);
             const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
             if (key == "peer") {
-                spec.hasPeer = true;
-                if (!AppendInputHex(value, spec.peer)) return Fail("malformed peer hex", error);
+                msg.hasPeer = true;
+                if (!AppendInputHex(value, msg.peer)) return Fail("malformed peer hex", error);
             } else if (key == "length") {
                 long long n = -1;
                 if (!ParseInputNumber(value, n) || n < 0 || n > 0xFFFF) return Fail("length= takes 0 to 65535", error);
-                spec.minLength = static_cast<size_t>(n);
+                msg.minLength = static_cast<size_t>(n);
             } else if (value.compare(0, 6, "bytes:") == 0) {
                 EmFieldValue f;
                 f.path = key;
                 f.isBytes = true;
                 if (!AppendInputHex(value.substr(6), f.bytes)) return Fail("malformed bytes for " + key, error);
-                spec.fields.push_back(std::move(f));
+                msg.fields.push_back(std::move(f));
             } else {
                 EmFieldValue f;
                 f.path = key;
                 long long v = 0;
                 if (!ParseInputNumber(value, v)) return Fail("expected an integer for " + key, error);
                 f.value = v;
-                spec.fields.push_back(std::move(f));
+                msg.fields.push_back(std::move(f));
             }
         }
         std::string why;
         c.kind = CaptureCommand::Frame;
         c.frameType = libmdmonitor::DHL_PRIMITIVE;
-        if (!m_builder->Build(spec, c.bytes, why)) return Fail(why, error);
+        if (!m_builder->Build(msg, c.bytes, why)) return Fail(why, error);
         return true;
     }
 

@@ -54,7 +54,7 @@ bool EmFrameBuilder::SimValue(int sim, uint64_t& raw, std::string& error) {
     return false;
 }
 
-bool EmFrameBuilder::Build(const EmMessageSpec& spec, std::vector<uint8_t>& frame, std::string& error) {
+bool EmFrameBuilder::Build(const EmMessageValues& msg, std::vector<uint8_t>& frame, std::string& error) {
     const LayoutPosition& idPos = m_positions.msgId;
     const LayoutPosition& simPos = m_positions.simIndex;
     if (!idPos.valid || !simPos.valid) {
@@ -63,8 +63,8 @@ bool EmFrameBuilder::Build(const EmMessageSpec& spec, std::vector<uint8_t>& fram
     }
     libmdmonitor::TRAP_TYPE type = libmdmonitor::TRAP_TYPE_NONE;
     uint64_t msgId = 0;
-    if (!m_decoder.GetMsgByString(spec.name.c_str(), type, msgId) || type != libmdmonitor::TRAP_TYPE_EM) {
-        error = "the layout has no EM message " + spec.name;
+    if (!m_decoder.GetMsgByString(msg.name.c_str(), type, msgId) || type != libmdmonitor::TRAP_TYPE_EM) {
+        error = "the layout has no EM message " + msg.name;
         return false;
     }
     if (!FitsUnsigned(msgId, idPos.size)) {
@@ -72,20 +72,20 @@ bool EmFrameBuilder::Build(const EmMessageSpec& spec, std::vector<uint8_t>& fram
         return false;
     }
     uint64_t simRaw = 0;
-    if (!SimValue(spec.sim, simRaw, error)) return false;
+    if (!SimValue(msg.sim, simRaw, error)) return false;
 
-    frame.assign(spec.minLength, 0);
+    frame.assign(msg.minLength, 0);
     Grow(frame, idPos.offset + idPos.size);
     Grow(frame, simPos.offset + simPos.size);
-    auto fieldsEnd = m_positions.fieldsEnd.find(spec.name);
+    auto fieldsEnd = m_positions.fieldsEnd.find(msg.name);
     if (fieldsEnd != m_positions.fieldsEnd.end()) Grow(frame, fieldsEnd->second);
     PutLE(frame, idPos.offset, idPos.size, msgId);
     PutLE(frame, simPos.offset, simPos.size, simRaw);
 
-    for (const EmFieldValue& f : spec.fields) {
+    for (const EmFieldValue& f : msg.fields) {
         uint64_t offset = 0, size = 0;
         if (!m_decoder.GetEMFieldInfoByID(msgId, f.path.c_str(), offset, size)) {
-            error = spec.name + " has no field " + f.path + " in the layout";
+            error = msg.name + " has no field " + f.path + " in the layout";
             return false;
         }
         if (f.isBytes) {
@@ -101,39 +101,39 @@ bool EmFrameBuilder::Build(const EmMessageSpec& spec, std::vector<uint8_t>& fram
         PutLE(frame, offset, size, static_cast<uint64_t>(f.value));
     }
 
-    if (spec.hasPeer) {
+    if (msg.hasPeer) {
         uint64_t peerOffset = 0;
         const LayoutPosition& sizePos = m_positions.peerSize;
         if (!m_decoder.GetMsgPeerBufferOffset(msgId, peerOffset) || !sizePos.valid) {
-            error = spec.name + " has no peer buffer in the layout";
+            error = msg.name + " has no peer buffer in the layout";
             return false;
         }
-        if (spec.peer.empty()) {
+        if (msg.peer.empty()) {
             error = "an empty peer buffer cannot be written";
             return false;
         }
         Grow(frame, sizePos.offset + sizePos.size);
-        Grow(frame, peerOffset + spec.peer.size());
-        std::copy(spec.peer.begin(), spec.peer.end(), frame.begin() + static_cast<std::ptrdiff_t>(peerOffset));
+        Grow(frame, peerOffset + msg.peer.size());
+        std::copy(msg.peer.begin(), msg.peer.end(), frame.begin() + static_cast<std::ptrdiff_t>(peerOffset));
         // The size field counts the peer header for messages that have one; the decoder tells which.
         const uint64_t header = m_positions.hasPeerHeaderSize ? m_positions.peerHeaderSize : 0;
         bool written = false;
-        for (uint64_t withHeader : {spec.peer.size() + header, static_cast<uint64_t>(spec.peer.size())}) {
+        for (uint64_t withHeader : {msg.peer.size() + header, static_cast<uint64_t>(msg.peer.size())}) {
             if (!FitsUnsigned(withHeader, sizePos.size)) continue;
             PutLE(frame, sizePos.offset, sizePos.size, withHeader);
             uint32_t size = 0;
-            if (m_decoder.GetMsgPeerBufSize(msgId, frame.data(), frame.size(), size) && size == spec.peer.size()) {
+            if (m_decoder.GetMsgPeerBufSize(msgId, frame.data(), frame.size(), size) && size == msg.peer.size()) {
                 written = true;
                 break;
             }
         }
         if (!written) {
-            error = "the peer buffer of " + spec.name + " does not fit its size field";
+            error = "the peer buffer of " + msg.name + " does not fit its size field";
             return false;
         }
     }
     if (frame.size() > 0xFFFF) {
-        error = spec.name + " would need a frame of " + std::to_string(frame.size()) + " bytes (65535 at most)";
+        error = msg.name + " would need a frame of " + std::to_string(frame.size()) + " bytes (65535 at most)";
         return false;
     }
 
@@ -142,15 +142,15 @@ bool EmFrameBuilder::Build(const EmMessageSpec& spec, std::vector<uint8_t>& fram
     uint32_t readSim = 0;
     bool same = m_decoder.GetMsgID(frame.data(), frame.size(), readId) && readId == msgId &&
                 m_decoder.GetMsgSIMIdx(frame.data(), frame.size(), readSim) &&
-                readSim == static_cast<uint32_t>(spec.sim) + 1;
-    for (const EmFieldValue& f : spec.fields) {
+                readSim == static_cast<uint32_t>(msg.sim) + 1;
+    for (const EmFieldValue& f : msg.fields) {
         if (!same || f.isBytes) continue;
         int64_t value = 0;
         same = m_decoder.GetEMFieldVal(msgId, frame.data(), frame.size(), f.path.c_str(), f.value < 0, value) &&
                (value == f.value || (f.value >= 0 && static_cast<uint64_t>(value) == static_cast<uint64_t>(f.value)));
     }
     if (!same) {
-        error = "the frame of " + spec.name + " does not read back as written (fields overlap the ID or SIM field?)";
+        error = "the frame of " + msg.name + " does not read back as written (fields overlap the ID or SIM field?)";
         return false;
     }
     return true;

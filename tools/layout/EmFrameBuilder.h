@@ -18,7 +18,7 @@ struct EmFieldValue {
     std::vector<uint8_t> bytes;   // byte fields, written from the field's offset on
 };
 
-struct EmMessageSpec {
+struct EmMessageValues {
     std::string name;
     int sim = 0;                       // 0 to 3
     std::vector<EmFieldValue> fields;
@@ -34,7 +34,7 @@ public:
 
     // False with a reason when the message or a field is unknown, a value does not fit its field, or the
     // frame would not read back as written.
-    bool Build(const EmMessageSpec& spec, std::vector<uint8_t>& frame, std::string& error);
+    bool Build(const EmMessageValues& msg, std::vector<uint8_t>& frame, std::string& error);
 
 private:
     bool SimValue(int sim, uint64_t& raw, std::string& error);

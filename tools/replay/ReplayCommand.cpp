@@ -175,7 +175,7 @@ int RunReplay(const ReplayOptions& o, std::FILE* out, std::FILE* err, ReplayRepo
         if (!ap->Open(o.apRecords)) return fail(ap->error());
     }
     KpiPrinter printer(out, o.format, manager);
-    ReplayTranslator translator(plugin, router, *decoder, printer, o.baseMicros, ap.get());
+    ReplayTranslator translator(router, *decoder, printer, o.baseMicros, ap.get());
     android::sp<TrapClient> client(new TrapClient(translator));
     {
         MonitorReplay replay(client);

@@ -5,10 +5,9 @@
 
 using MonitorTrapType = libmdmonitor::TRAP_TYPE;
 
-ReplayTranslator::ReplayTranslator(const PluginLoader& plugin, KpiRouter& router,
-                                   const libmdmonitor::FrameDecoder& decoder, KpiPrinter& printer,
-                                   uint64_t baseMicros, ApRecordFile* ap)
-    : m_plugin(plugin), m_router(router), m_decoder(decoder), m_printer(printer), m_baseMicros(baseMicros), m_ap(ap) {
+ReplayTranslator::ReplayTranslator(KpiRouter& router, const libmdmonitor::FrameDecoder& decoder,
+                                   KpiPrinter& printer, uint64_t baseMicros, ApRecordFile* ap)
+    : m_router(router), m_decoder(decoder), m_printer(printer), m_baseMicros(baseMicros), m_ap(ap) {
     m_apDone = m_ap == nullptr;
 }
 

@@ -15,7 +15,6 @@
 #include "libmdmonitor/decoder/FrameDecoder.h"
 #include "tools/common/ApRecordFile.h"
 #include "tools/common/KpiRouter.h"
-#include "tools/common/PluginLoader.h"
 #include "tools/replay/KpiPrinter.h"
 #include "tools/replay/TrapClient.h"
 
@@ -32,8 +31,8 @@ struct ReplayCounts {
 class ReplayTranslator : public TrapSink {
 public:
     // ap may be null (no AP records). baseMicros: microseconds since the epoch of modem time 0.
-    ReplayTranslator(const PluginLoader& plugin, KpiRouter& router, const libmdmonitor::FrameDecoder& decoder,
-                     KpiPrinter& printer, uint64_t baseMicros, ApRecordFile* ap);
+    ReplayTranslator(KpiRouter& router, const libmdmonitor::FrameDecoder& decoder, KpiPrinter& printer,
+                     uint64_t baseMicros, ApRecordFile* ap);
 
     void OnTrap(libmdmonitor::TRAP_TYPE type, const uint8_t* payload, size_t length) override;
     void OnDiscarded(libmdmonitor::TRAP_TYPE type, uint32_t count) override;
@@ -54,7 +53,6 @@ private:
     void ApRecordsUntil(uint64_t modemMicros, bool last);
     const std::vector<int>& EmRoute(uint64_t msgId, const char* name);
 
-    const PluginLoader& m_plugin;
     KpiRouter& m_router;
     const libmdmonitor::FrameDecoder& m_decoder;
     KpiPrinter& m_printer;

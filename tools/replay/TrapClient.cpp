@@ -46,11 +46,6 @@ bool TrapClient::WaitForMark(uint64_t n, int timeoutMs) {
     return m_markArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_lastMark >= n; });
 }
 
-uint64_t TrapClient::LastMark() {
-    std::lock_guard<std::mutex> guard(m_markLock);
-    return m_lastMark;
-}
-
 ::android::hardware::Return<void> TrapClient::trapCallback(const ::android::hardware::hidl_vec<uint8_t>& data) {
     const uint8_t* frame = data.data();
     const size_t size = data.size();

@@ -37,7 +37,6 @@ public:
     static std::vector<uint8_t> MarkFrame(uint64_t n);
     // Waits until mark n has arrived; false when it has not within the timeout.
     bool WaitForMark(uint64_t n, int timeoutMs);
-    uint64_t LastMark();
 
 private:
     bool TakeMark(libmdmonitor::TRAP_TYPE type, const uint8_t* payload, size_t length);
