@@ -1,6 +1,7 @@
 #include "tools/replay/MonitorReplay.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "libmdmonitor/decoder/FrameInfo.h"
 #include "libmdmonitor/replay/DHLStreamPlayer.h"
@@ -27,19 +28,27 @@ MonitorReplay::MonitorReplay(const android::sp<TrapClient>& client) : m_client(c
 
 MonitorReplay::~MonitorReplay() { Stop(); }
 
-bool MonitorReplay::Start(const ReplayWanted& wanted, std::string& error) {
+bool MonitorReplay::Start(const ReplayWanted& wanted, std::vector<std::string>& notes, std::string& error) {
     m_session = m_core.onCreateSession(kServerName);
     if (m_session == 0) {
         error = "the monitor created no session";
         return false;
     }
-    auto subscribe = [&](TRAP_TYPE type, std::vector<unsigned long> ids, const char* what) {
-        if (ids.empty()) return true;
-        const MONITOR_RETCODE rc =
-            m_core.onSubscribeMultiTrap(0, m_session, type, ids.data(), static_cast<unsigned int>(ids.size()), false);
-        if (rc != MONITOR_RET_SUCCESS) error = std::string("the monitor refused the ") + what + " subscriptions (" +
-                                               std::to_string(static_cast<int>(rc)) + ")";
-        return rc == MONITOR_RET_SUCCESS;
+    auto subscribe = [&](TRAP_TYPE type, const std::vector<unsigned long>& ids, const char* what) {
+        // One by one, so that an ID the monitor does not know leaves the others subscribed.
+        for (unsigned long id : ids) {
+            const MONITOR_RETCODE rc = m_core.onSubscribeTrap(0, m_session, type, id, false);
+            if (rc == MONITOR_RET_NO_SUCH_ID) {
+                char text[96];
+                std::snprintf(text, sizeof text, "the monitor takes no subscription for %s 0x%lx", what, id);
+                notes.push_back(text);
+            } else if (rc != MONITOR_RET_SUCCESS) {
+                error = std::string("the monitor refused the ") + what + " subscriptions (" +
+                        std::to_string(static_cast<int>(rc)) + ")";
+                return false;
+            }
+        }
+        return true;
     };
     std::vector<unsigned long> events = wanted.icdEvents;
     events.push_back(TrapClient::kMarkIcdId);

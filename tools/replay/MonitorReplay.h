@@ -37,8 +37,9 @@ public:
     MonitorReplay(const MonitorReplay&) = delete;
     MonitorReplay& operator=(const MonitorReplay&) = delete;
 
-    // Creates, subscribes, binds and enables the session. False with a reason.
-    bool Start(const ReplayWanted& wanted, std::string& error);
+    // Creates, subscribes, binds and enables the session. False with a reason. An ID the monitor takes no
+    // subscription for is left out and named in notes.
+    bool Start(const ReplayWanted& wanted, std::vector<std::string>& notes, std::string& error);
     // Feeds every frame of the capture and waits until the client has every trap. progress is called now and
     // then with the counts so far; stop, when it returns true, ends the feed early. False with a reason.
     bool Play(const std::string& path, FeedCounts& counts, const std::function<void(const FeedCounts&)>& progress,

@@ -179,7 +179,10 @@ int RunReplay(const ReplayOptions& o, std::FILE* out, std::FILE* err, ReplayRepo
     android::sp<TrapClient> client(new TrapClient(translator));
     {
         MonitorReplay replay(client);
-        if (!replay.Start(wanted, error)) return fail(error);
+        std::vector<std::string> notes;
+        const bool started = replay.Start(wanted, notes, error);
+        for (const std::string& note : notes) std::fprintf(err, "mdmi replay: note: %s\n", note.c_str());
+        if (!started) return fail(error);
         auto progress = [&](const FeedCounts& c) {
             if (!o.progress) return;
             const unsigned percent = captureSize > 0 ? static_cast<unsigned>(c.bytes * 100 / captureSize) : 100;
