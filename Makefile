@@ -31,8 +31,12 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The main job: a recorded modem capture replayed to KPIs (after the first host program on its inputs).
 demo: build
+	@echo "== mdmi-host tools/samples/first_inputs.txt"
 	MDMI_PROPERTIES=tools/samples/device.properties $(BUILD)/tools/mdmi-host tools/samples/first_inputs.txt
+	@echo "== mdmi replay of the bundled capture"
+	tools/samples/demo.sh $(BUILD)
 
 sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DMDMI_SANITIZE=ON"

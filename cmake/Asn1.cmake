@@ -38,6 +38,9 @@ add_library(mdmi_asn1 SHARED ${MDMI_ASN1_SOURCES})
 set_target_properties(mdmi_asn1 PROPERTIES C_VISIBILITY_PRESET default)
 target_include_directories(mdmi_asn1 SYSTEM PUBLIC ${MDMI_ASN1_OUT})
 target_compile_options(mdmi_asn1 PRIVATE -w)
+# The runtime's debug hook is an empty function whose arguments still run (formatting every tag it
+# encodes or decodes); a macro that discards them takes that work off every translation.
+target_compile_options(mdmi_asn1 PRIVATE -include ${CMAKE_SOURCE_DIR}/cmake/asn1_no_debug.h)
 # The asn1c runtime shifts negative values and copies empty buffers in ways UBSan reports; it is not our
 # code, so it keeps AddressSanitizer only.
 if(MDMI_SANITIZE)
