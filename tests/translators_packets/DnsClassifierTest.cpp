@@ -134,8 +134,8 @@ TEST(DnsClassifier, DnsHeaderOutsideThePacketYieldsNothing) {
     } cases[] = {
         {"header length past the packet", [&] { PacketRecord r = good; r.headerLength = 1000; return r.bytes(); }()},
         {"header length 0x7FFFFFFF", [&] { PacketRecord r = good; r.headerLength = 0x7FFFFFFF; return r.bytes(); }()},
-        {"negative header length", [&] { PacketRecord r = good; r.headerLength = 0xFFFFFFF0u; return r.bytes(); }()},
-        {"DNS header cut after 11 bytes", pkt_test::Prefix(good.bytes(), good.bytes().size() - 1)},
+        {"header length pointing before the record", [&] { PacketRecord r = good; r.headerLength = 0xFFFFFC18u; return r.bytes(); }()},
+        {"DNS header cut before its answer count", pkt_test::Prefix(good.bytes(), good.bytes().size() - 5)},
         {"UDP header only", pkt_test::Prefix(good.bytes(), 47 + 28)},
         {"record cut inside its header", pkt_test::Prefix(good.bytes(), 30)},
         {"TCP header cut before its data offset", pkt_test::Prefix(tcp.bytes(), 47 + 20 + 12)},

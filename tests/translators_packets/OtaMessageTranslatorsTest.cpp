@@ -243,6 +243,21 @@ TEST(RlcOtaMessages, ReportIsEmptiedBetweenCalls) {
     EXPECT_EQ(Octets(v->list.array[0]->pdu), Counting(9, 4));
 }
 
+TEST(RlcOtaMessages, CountPastTheEntryRunsOnInsideTheRecord) {
+    auto& h = PluginHarness::Get();
+    // The first entry's count of 17 takes its 16 PDU bytes and the first byte of the next entry.
+    auto two = Layer2Record(Layer2Word(1, 1, 1, 2), {RlcEntry(0, 17, 0x30), RlcEntry(0x5A, 1, 0x60)});
+    auto out = h.icdRecord(kpi::rlcOtaMessages, kRlc, 1, two);
+    ASSERT_EQ(out.result, 1);
+    auto v = h.decode<RlcMessageReport_t>(kpi::rlcOtaMessages, out);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->list.count, 2);
+    std::vector<uint8_t> expected = Counting(0x30, 16);
+    expected.push_back(0x5A);  // the low byte of the next entry's flag word
+    EXPECT_EQ(Octets(v->list.array[0]->pdu), expected);
+    EXPECT_EQ(Octets(v->list.array[1]->pdu), Counting(0x60, 1));
+}
+
 TEST(PdcpOtaMessages, EntryBitsAndPdu) {
     auto& h = PluginHarness::Get();
     struct Case {
@@ -300,9 +315,9 @@ TEST(RlcPdcpOtaMessages, RefusalsAndBounds) {
         {"PDCP without body", kpi::pdcpOtaMessage, kPdcp, 9, {}, 2, true},
         {"RLC version 2", kpi::rlcOtaMessages, kRlc, 2, Layer2Record(Layer2Word(1, 1, 1, 1), {RlcEntry(0, 1, 0)}), 0, false},
         {"PDCP version 2", kpi::pdcpOtaMessage, kPdcp, 2, Layer2Record(Layer2Word(1, 1, 1, 1), {PdcpEntry(0, 0)}), 0, false},
-        // The RLC entry holds 16 PDU bytes; a count of 17 would read into the next entry.
-        {"RLC count past the entry", kpi::rlcOtaMessages, kRlc, 1,
-         Layer2Record(Layer2Word(1, 1, 1, 2), {RlcEntry(0, 17, 0), RlcEntry(0, 1, 0)}), 2, true},
+        // The count is taken as given: past the entry it runs on into the record, past the record it is refused.
+        {"RLC count past the record", kpi::rlcOtaMessages, kRlc, 1,
+         Layer2Record(Layer2Word(1, 1, 1, 1), {RlcEntry(0, 17, 0)}), 2, true},
         {"RLC count 0xFFFF", kpi::rlcOtaMessages, kRlc, 1, Layer2Record(Layer2Word(1, 1, 1, 1), {RlcEntry(0, 0xFFFF, 0)}), 2, true},
         {"RLC entries announced, not delivered", kpi::rlcOtaMessages, kRlc, 1,
          Layer2Record(Layer2Word(1, 1, 1, 31), {RlcEntry(0, 1, 0)}), 2, true},

@@ -139,6 +139,7 @@ TEST(PacketKpis, IpVersionAndDirection) {
         {4, 1, true, 1, 2, nullptr},
         {6, 1, true, 2, 2, nullptr},
         {5, 1, false, 0, 0, "invalid IP version 5"},
+        {5, 3, false, 0, 0, "invalid IP version 5"},  // the version is looked at before the direction
         {0, 1, false, 0, 0, "invalid IP version 0"},
         {4, 3, false, 0, 0, "unexpected direction 3"},
         {4, 0, false, 0, 0, "unexpected direction 0"},
@@ -150,9 +151,13 @@ TEST(PacketKpis, IpVersionAndDirection) {
             const PacketRecord record = pkt_test::CountingRecord(c.ipVersion, c.direction, 30, 30, 30);
             ScopedLogCapture logs;
             auto out = h.ap(k.kpi, id, record.bytes());
-            const bool ipOnly = c.warning != nullptr && std::string(c.warning).find("IP version") != std::string::npos;
-            // The RTP values do not look at the IP version.
-            const bool produced = c.produced || (k.shape == Shape::Rtp && ipOnly);
+            // The RTP values do not look at the IP version, only at the direction.
+            const bool rtp = k.shape == Shape::Rtp;
+            const bool directionOk = c.direction == 1 || c.direction == 2;
+            const bool produced = c.produced || (rtp && directionOk);
+            const std::string warning = rtp && !directionOk
+                                            ? "unexpected direction " + std::to_string(static_cast<int8_t>(c.direction))
+                                            : std::string(c.warning == nullptr ? "" : c.warning);
             ASSERT_EQ(out.result == 1, produced) << k.tag << " v" << int(c.ipVersion) << " d" << int(c.direction);
             if (produced) {
                 Decoded d = DecodePacket(k, out);
@@ -162,7 +167,7 @@ TEST(PacketKpis, IpVersionAndDirection) {
                 }
                 EXPECT_EQ(d.direction, c.direction == 1 ? 2 : 1) << k.tag;
             } else {
-                const std::string text = std::string(kLabels[id]) + ": " + c.warning;
+                const std::string text = std::string(kLabels[id]) + ": " + warning;
                 EXPECT_TRUE(logs.Contains(ANDROID_LOG_WARN, k.tag, text)) << k.tag << " " << text;
             }
         }
@@ -258,6 +263,13 @@ TEST(PacketKpis, CopiesStayInsideTheDeliveredRecord) {
         {"record cut inside its header", Prefix(pkt_test::CountingRecord(4, 1, 1, 1, 10).bytes(), 46),
          "APM_MSG_PKM_VOLTE_SIP: packet record of 46 bytes is too short"},
         {"empty record", {}, "APM_MSG_PKM_VOLTE_SIP: packet record of 0 bytes is too short"},
+        {"record ending before the IP version", Prefix(pkt_test::CountingRecord(4, 1, 1, 1, 10).bytes(), 12),
+         "APM_MSG_PKM_VOLTE_SIP: packet record of 12 bytes is too short"},
+        // The fields that are there are still checked in order: a short record with a bad version says so.
+        {"short record with IP version 5", Prefix(pkt_test::CountingRecord(5, 1, 1, 1, 10).bytes(), 20),
+         "APM_MSG_PKM_VOLTE_SIP: invalid IP version 5"},
+        {"short record with direction 3", Prefix(pkt_test::CountingRecord(4, 3, 1, 1, 10).bytes(), 20),
+         "APM_MSG_PKM_VOLTE_SIP: unexpected direction 3"},
     };
     for (const Case& c : cases) {
         ScopedLogCapture logs;

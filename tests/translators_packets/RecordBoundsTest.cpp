@@ -145,8 +145,9 @@ TEST(PacketRecordBounds, DnsClassifierOnRandomAndTruncatedRecords) {
     for (int i = 0; i < 3000; ++i) run(RandomPacketRecord(rng));
     for (const char* f : {"dns_query_ipv4", "dns_nxdomain_ipv4", "dns_query_ipv6", "dns_response_tcp_ipv4"}) {
         const pkt_test::PacketRecord r = pkt_test::RecordOf(pkt_test::LoadPacket(f), 1);
-        // The DNS header is the last thing read: a record cut inside it yields nothing.
-        const size_t dnsEnd = 47 + r.headerLength + (r.protocol == 17 ? 8 : 4 * (r.packet[r.headerLength + 12] >> 4) + 2) + 12;
+        // The DNS header's flags and answer count (its first 8 bytes) are the last thing read: a record cut
+        // before their end yields nothing.
+        const size_t dnsEnd = 47 + r.headerLength + (r.protocol == 17 ? 8 : 4 * (r.packet[r.headerLength + 12] >> 4) + 2) + 8;
         const auto bytes = r.bytes();
         for (size_t n = 0; n < bytes.size(); ++n) EXPECT_EQ(run(Prefix(bytes, n)), n >= dnsEnd) << f << " cut at " << n;
     }

@@ -255,8 +255,8 @@ MDMI_TRANSLATOR(lteCellTiming) {
             RecordReader r(p, GetICDMsgLength());
             const uint32_t word = r.u32(timing::kTimingAdvanceWord);
             m_result = false;
-            if (!r.ok()) return;
-            g_timingAdvance = static_cast<long>(bits(word, 20, 30));
+            // A record cut before the word keeps the last timing advance; the cell timing check still follows.
+            if (r.ok()) g_timingAdvance = static_cast<long>(bits(word, 20, 30));
         }
     }
     RecordReader r;

@@ -17,7 +17,8 @@ constexpr uint16_t kUdp = 17, kTcp = 6;
 constexpr size_t kUdpHeader = 8;
 constexpr size_t kTcpDataOffset = 12;  // high nibble: header length in 32-bit words
 constexpr size_t kTcpDnsLengthPrefix = 2;  // DNS over TCP puts the message length before each message
-constexpr size_t kDnsHeader = 12;
+// The flags, response code and answer count end at byte 8 of the DNS header.
+constexpr size_t kDnsFieldsRead = 8;
 
 enum class Found { Header, UnknownProtocol, Outside };
 
@@ -27,8 +28,10 @@ Found FindDnsHeader(RecordReader& r, uint16_t& protocol, size_t& dns) {
     protocol = r.u16(kProtocol);
     if (!r.ok()) return Found::Outside;
     if (protocol != kUdp && protocol != kTcp) return Found::UnknownProtocol;
-    if (ipHeader < 0) return Found::Outside;
-    const size_t transport = kPacket + static_cast<size_t>(ipHeader);
+    // The header length is signed: it may point anywhere, but only inside the record is read.
+    const int64_t at = static_cast<int64_t>(kPacket) + ipHeader;
+    if (at < 0) return Found::Outside;
+    const size_t transport = static_cast<size_t>(at);
     if (protocol == kUdp) {
         dns = transport + kUdpHeader;
     } else {
@@ -36,7 +39,7 @@ Found FindDnsHeader(RecordReader& r, uint16_t& protocol, size_t& dns) {
         if (!r.ok()) return Found::Outside;
         dns = transport + 4 * bits(offsetByte, 4, 7) + kTcpDnsLengthPrefix;
     }
-    return r.has(dns, kDnsHeader) ? Found::Header : Found::Outside;
+    return r.has(dns, kDnsFieldsRead) ? Found::Header : Found::Outside;
 }
 
 }  // namespace

@@ -214,8 +214,9 @@ MDMI_TRANSLATOR(rlcOtaMessages) {
         RecordReader entry = r.sub(kFirstEntry + i * kRlcEntrySize, kRlcEntrySize);
         const uint32_t w = entry.u32(0);
         const uint16_t count = entry.u16(10);
-        // The entry holds 16 PDU bytes; a longer count does not describe this entry.
-        const uint8_t* pdu = entry.bytes(kRlcPdu, count);
+        // The count is taken as given: a PDU longer than the entry's 16 bytes runs on into the record,
+        // and one that runs past the delivered record yields no value.
+        const uint8_t* pdu = entry.ok() ? r.bytes(kFirstEntry + i * kRlcEntrySize + kRlcPdu, count) : nullptr;
         if (pdu == nullptr) {
             m_result = false;
             return;

@@ -38,15 +38,17 @@ struct PacketFields {
 };
 
 // Reads and checks the record header and finds the bytes to copy. False when the record yields no value;
-// the reason is logged and, for an unknown direction code, the result flag is set.
+// the reason is logged and, for an unknown direction code, the result flag is set. Each field is read only
+// when it lies inside the delivered record, in the order the checks come.
 bool ReadPacketFields(const SubmitKind& kind, const char* label, RecordReader& r, int32_t limit, bool& result,
                       PacketFields& f) {
-    if (!r.has(0, kPacket)) {
+    const auto tooShort = [&] {
         __android_log_print(ANDROID_LOG_WARN, kind.tag, "%s: packet record of %zu bytes is too short", label,
                             r.size());
         return false;
-    }
+    };
     if (kind.checksIpVersion) {
+        if (!r.has(kIpVersion, 1)) return tooShort();
         const uint8_t version = r.u8(kIpVersion);
         if (version == 6) {
             f.ipVersion = Pkt_IpVersion_ipv6;
@@ -57,6 +59,7 @@ bool ReadPacketFields(const SubmitKind& kind, const char* label, RecordReader& r
             return false;
         }
     }
+    if (!r.has(kDirection, 1)) return tooShort();
     const int8_t code = r.s8(kDirection);
     if (code == 1) {
         f.direction = Pkt_Direction_downlink;
@@ -67,6 +70,7 @@ bool ReadPacketFields(const SubmitKind& kind, const char* label, RecordReader& r
         result = true;
         return false;
     }
+    if (!r.has(0, kPacket)) return tooShort();  // the length fields and the start of the packet bytes
     const int32_t length = static_cast<int32_t>(r.u32(kind.lengthField));
     const size_t captured = r.size() - kPacket;
     if (!mdmi::PayloadCopyLength(length, limit, captured, f.count)) {
