@@ -1,6 +1,5 @@
 #include "libmdmonitor/core/LogCache.h"
 
-
 #include "libmdmonitor/core/MonitorLog.h"
 
 namespace libmdmonitor {
@@ -9,16 +8,36 @@ LogCache::~LogCache() = default;
 
 void LogCache::PrintLogCacheinfo(uint8_t type, unsigned long time, unsigned long len, unsigned int sim,
                                  unsigned long msgId, unsigned long otaGlobalId) {
-    PrintLogCache();
-    if (m_count >= kCapacity) return;  // keeps the writes inside the arrays
-    const size_t i = static_cast<size_t>(m_count);
-    m_type[i] = type;
-    m_time[i] = time;
-    m_len[i] = len;
-    m_sim[i] = sim;
-    m_msgId[i] = msgId;
-    m_otaGlobalId[i] = otaGlobalId;
-    ++m_count;
+    char text[kLineSize];
+    bool haveLine = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        haveLine = TakeLineLocked(text);
+        // One read serves as both the bound and the index, so the write stays inside the arrays.
+        const uint64_t count = m_count;
+        if (count < kCapacity) {
+            const size_t i = static_cast<size_t>(count);
+            m_type[i] = type;
+            m_time[i] = time;
+            m_len[i] = len;
+            m_sim[i] = sim;
+            m_msgId[i] = msgId;
+            m_otaGlobalId[i] = otaGlobalId;
+            m_count = count + 1;
+        }
+    }
+    // Written outside the lock: a parser on another thread does not wait for the log.
+    if (haveLine) MDM_LOGE(" %s", text);
+}
+
+bool LogCache::IsLogCacheFull() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_count == kCapacity;
+}
+
+uint64_t LogCache::Count() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_count;
 }
 
 namespace {
@@ -54,11 +73,20 @@ private:
 }  // namespace
 
 void LogCache::PrintLogCache() {
-    if (m_count != kCapacity) return;
-    // The text is built only when the error line will be written.
-    if (MonitorLogEnabled(ANDROID_LOG_ERROR)) {
-        // Each record needs at most about 140 characters.
-        char text[1024];
+    char text[kLineSize];
+    bool haveLine = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        haveLine = TakeLineLocked(text);
+    }
+    if (haveLine) MDM_LOGE(" %s", text);
+}
+
+bool LogCache::TakeLineLocked(char (&text)[kLineSize]) {
+    if (m_count != kCapacity) return false;
+    // The text is built only when the error line will be written; a full cache is cleared either way.
+    const bool write = MonitorLogEnabled(ANDROID_LOG_ERROR);
+    if (write) {
         LineWriter line(text, sizeof text);
         line.Text("LogCache ");
         for (size_t i = 0; i < kCapacity; ++i) {
@@ -66,12 +94,17 @@ void LogCache::PrintLogCache() {
             line.Text("],SIM=[").Number(m_sim[i]).Text("],MsgId=[").Number(m_msgId[i]).Text("],OTAGID=[");
             line.Number(m_otaGlobalId[i]).Text("]\t");
         }
-        MDM_LOGE(" %s", text);
     }
-    ResetLogCache();
+    ResetLocked();
+    return write;
 }
 
 void LogCache::ResetLogCache() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ResetLocked();
+}
+
+void LogCache::ResetLocked() {
     for (size_t i = 0; i < kCapacity; ++i) {
         m_time[i] = 0;
         m_msgId[i] = 0;

@@ -147,6 +147,8 @@ public:
     static bool TimeInfoCollector(char** tokens, size_t count, FrameDecoder* decoder, void* userData);
 
     // ---- frame classification ----
+    // Safe on several threads at once: the layout tables are only read, and the log cache of parsed
+    // frames takes its own lock.
     bool ParseFrameInfo(uint8_t dhlFrameType, uint64_t timestamp, const uint8_t* data, size_t len,
                         FRAME_INFO& info);
     bool ParseTrapInfo(TRAP_TYPE type, uint64_t timestamp, const uint8_t* data, size_t len, FRAME_INFO& info);
