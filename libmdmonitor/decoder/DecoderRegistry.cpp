@@ -1,6 +1,7 @@
 // The process-wide decoders, one per layout path key. They live until the process ends: the registry is
 // never torn down, so a thread still parsing while the process exits never meets a destroyed decoder.
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -33,9 +34,10 @@ FrameDecoder* FrameDecoder::GetInstance(const char* path) {
         auto it = instances.find(key);
         if (it != instances.end()) return it->second;
         // The whole load runs under the lock: a second caller for the same key waits for it.
-        FrameDecoder* decoder = new FrameDecoder(path);
-        instances.emplace(key, decoder);
-        return decoder;
+        // Held until the registry owns it, so a failed insertion frees it.
+        auto decoder = std::make_unique<FrameDecoder>(path);
+        instances.emplace(key, decoder.get());
+        return decoder.release();
     } catch (const std::bad_alloc&) {
         MDM_LOGE("Out of memory while creating the decoder for [%s]", path != nullptr ? path : "NULL");
         return nullptr;

@@ -16,6 +16,10 @@ using layout::SplitNameWithID;
 
 namespace {
 
+// SIM numbers that have a SIMn_INFO section; SIM 1 is every value no set lists.
+constexpr uintptr_t kFirstListedSim = 2;
+constexpr uintptr_t kLastListedSim = 4;
+
 bool Is(const char* token, const char* key) { return std::strcmp(token, key) == 0; }
 
 // "KEY,offset,size" for one of the frame positions.
@@ -119,8 +123,11 @@ bool FrameDecoder::MsgInfoCollector(char** tokens, size_t count, FrameDecoder* d
 }
 
 bool FrameDecoder::SIMInfoCollector(char** tokens, size_t count, FrameDecoder* decoder, void* userData) {
+    // userData is the SIM number of the section row; only SIM 2 to 4 have sets, so anything else would
+    // index a slot that has no section (or ask for a vector of absurd size).
     const uintptr_t sim = reinterpret_cast<uintptr_t>(userData);
-    if (tokens == nullptr || decoder == nullptr || count == 0 || sim == 0) return false;
+    if (tokens == nullptr || decoder == nullptr || count == 0 || sim < kFirstListedSim || sim > kLastListedSim)
+        return false;
     uint64_t value = 0;
     if (!ParseNumber(tokens[0], value)) return false;
     if (decoder->m_simInfo.size() < sim + 1) decoder->m_simInfo.resize(sim + 1);
