@@ -3,9 +3,12 @@
 #include <android/log.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decoder/DecoderTestSupport.h"
@@ -46,7 +49,7 @@ const std::string kLayout =
     "#SIM2_INFO\n1\n7\n"
     "#SIM3_INFO\n2\n7\n"
     "#SIM4_INFO\n3\n"
-    "#IP_PACKET_INFO_TRACE_ID\nIP_UL(300)\n"
+    "#IP_PACKET_INFO_TRACE_ID\nIP_UL(300)\nERRC_TRACE(301)\n"
     "#PEER_INFO\n"
     "MSG_PEERSIZE_OFFSET,12,2\n"
     "MSG_PEER_HEADER_SIZE,8\n"
@@ -375,6 +378,44 @@ TEST_F(FrameAccess, ParsedFramesFillTheLogCache) {
               0u);
 }
 
+// The process shares one decoder: a replay on a caller's thread can parse beside the receive thread. Every
+// parsed frame must land in the cache once, and the cache must never pass its six records.
+TEST_F(FrameAccess, TwoThreadsParsingShareTheLogCache) {
+    libmdmonitor::monitorDebugLevel = 6;  // only the cache lines, no per-frame debug text
+    constexpr int kFramesPerThread = 3001;
+    const Frame prim = Primitive(16, 77, 1);
+    const Frame trace = Trace(40, 100, 4100);
+    std::atomic<int> parsed{0};
+    auto parse = [&](uint8_t type, const Frame& frame) {
+        for (int i = 0; i < kFramesPerThread; ++i) {
+            FRAME_INFO info = {};
+            if (decoder->ParseFrameInfo(type, static_cast<uint64_t>(i), frame.data(), frame.size(), info)) ++parsed;
+            EXPECT_LE(decoder->GetLogCache().Count(), LogCache::kCapacity);
+        }
+    };
+    std::thread primitives(parse, DHL_PRIMITIVE, std::cref(prim));
+    std::thread traces(parse, DHL_INDEX_TRACE, std::cref(trace));
+    primitives.join();
+    traces.join();
+
+    ASSERT_EQ(parsed.load(), 2 * kFramesPerThread);
+    // A line is written when the seventh record arrives at a full cache: (n - 1) / 6 lines for n records,
+    // and the rest stays in the cache.
+    const size_t total = 2 * kFramesPerThread;
+    const auto lines = log.Texts(ANDROID_LOG_ERROR);
+    EXPECT_EQ(lines.size(), (total - 1) / LogCache::kCapacity);
+    EXPECT_EQ(decoder->GetLogCache().Count(), total - lines.size() * LogCache::kCapacity);
+    for (const std::string& line : lines) {
+        ASSERT_EQ(line.rfind(" LogCache Type=[", 0), 0u) << line;
+        size_t records = 0;
+        for (size_t at = line.find("Type=["); at != std::string::npos; at = line.find("Type=[", at + 1)) ++records;
+        EXPECT_EQ(records, LogCache::kCapacity) << line;
+        // Each record is whole: a primitive's ID with no global ID, or the trace's ID with its global ID.
+        EXPECT_EQ(line.find("MsgId=[77],OTAGID=[4100]"), std::string::npos) << line;
+        EXPECT_EQ(line.find("MsgId=[100],OTAGID=[0]"), std::string::npos) << line;
+    }
+}
+
 TEST_F(FrameAccess, EmFieldValues) {
     Frame frame = Primitive(100, 77);
     frame.Put(16, 1, 0x80).Put(18, 2, 0xFFFF).Put(20, 4, 0xFFFFFFFE).Put(24, 8, 0x8000000000000001ULL);
@@ -520,7 +561,7 @@ TEST_F(FrameAccess, PeerBufferData) {
         uint64_t outLen;
         std::vector<std::string> errors;
     } cases[] = {
-        {"WithHeaderFits", 80, 80, 48, 80, true, 40, 40, {}},
+        {"WithHeaderFits", 80, 80, 30, 80, true, 40, 22, {}},  // 30 - 8 header bytes, ends at 62
         {"WithHeaderEndsAtFrameEnd", 80, 80, 48, 80, true, 40, 40, {}},
         {"WithHeaderOneByteBeyond", 80, 80, 49, 80, false, 0, 0, {}},
         {"WithoutHeaderFits", 81, 80, 56, 80, true, 24, 56, {}},
@@ -698,6 +739,7 @@ TEST_F(FrameAccess, NamesAndIds) {
     ASSERT_TRUE(decoder->GetMsgByString("SHARED_NAME", type, id));
     EXPECT_EQ(type, TRAP_TYPE_OTA);
     EXPECT_EQ(id, 7u);
+    // ERRC_TRACE is also an IP trace name (301): the traces of OTA_INFO are searched first.
     ASSERT_TRUE(decoder->GetTraceIDByString("ERRC_TRACE", id));
     EXPECT_EQ(id, 100u);
     ASSERT_TRUE(decoder->GetTraceIDByString("IP_UL", id));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/system_properties.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -167,7 +168,52 @@ INSTANTIATE_TEST_SUITE_P(
                     true, 0, ""},
         GrammarCase{"VersionNeedsOneToken", kMandatory + "#3GPP_VERSION_INFO\nRRC_MAJOR_VERSION(3),x\n", false,
                     ANDROID_LOG_ERROR, "Failed to collect information [RRC_MAJOR_VERSION(3),x]"},
-        GrammarCase{"VersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nEPDCP_RELEASE_VERSION(2)\n", true,
+        GrammarCase{"EmFilterFieldLengthIsLogged", kMandatory + "#EM_FILTER_INFO\nEM_UPDATE_INFO_STATUS_SIZE,2\n",
+                    true, ANDROID_LOG_WARN, "m_modemEMFilterInfo.emFilterFieldLength = [2]"},
+        GrammarCase{"EmFilterTotalNumberIsLogged", kMandatory + "#EM_FILTER_INFO\nEM_UPDATE_INFO_REQ_ARRAY_NUM,300\n",
+                    true, ANDROID_LOG_WARN, "m_modemEMFilterInfo.emFilterTotalEMNumber = [300]"},
+        GrammarCase{"EmFilterOffsetOfSim1IsLogged", kMandatory + "#EM_FILTER_INFO\nEM_UPDATE_INFO_REQ_OFFSET_1,64\n",
+                    true, ANDROID_LOG_WARN, "m_modemEMFilterInfo.emFilterOffsetSim1 = [64]"},
+        GrammarCase{"EmFilterOffsetOfSim2IsLogged", kMandatory + "#EM_FILTER_INFO\nEM_UPDATE_INFO_REQ_OFFSET_2,664\n",
+                    true, ANDROID_LOG_WARN, "m_modemEMFilterInfo.emFilterOffset[1] = [664]"},
+        GrammarCase{"EmFilterOffsetOfSim3IsLogged", kMandatory + "#EM_FILTER_INFO\nEM_UPDATE_INFO_REQ_OFFSET_3,1264\n",
+                    true, ANDROID_LOG_WARN, "m_modemEMFilterInfo.emFilterOffset[2] = [1264]"},
+        GrammarCase{"EmFilterOffsetOfSim4IsLogged", kMandatory + "#EM_FILTER_INFO\nEM_UPDATE_INFO_REQ_OFFSET_4,1864\n",
+                    true, ANDROID_LOG_WARN, "m_modemEMFilterInfo.emFilterOffset[3] = [1864]"},
+        GrammarCase{"RrcMajorVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nRRC_MAJOR_VERSION(10)\n", true,
+                    ANDROID_LOG_DEBUG, "RRC major version [10]"},
+        GrammarCase{"RrcMinorVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nRRC_MINOR_VERSION(11)\n", true,
+                    ANDROID_LOG_DEBUG, "RRC minor version [11]"},
+        GrammarCase{"RrcReleaseVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nRRC_RELEASE_VERSION(12)\n", true,
+                    ANDROID_LOG_DEBUG, "RRC release version [12]"},
+        GrammarCase{"NasMajorVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nNAS_MAJOR_VERSION(13)\n", true,
+                    ANDROID_LOG_DEBUG, "NAS major version [13]"},
+        GrammarCase{"NasMinorVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nNAS_MINOR_VERSION(14)\n", true,
+                    ANDROID_LOG_DEBUG, "NAS minor version [14]"},
+        GrammarCase{"NasReleaseVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nNAS_RELEASE_VERSION(15)\n", true,
+                    ANDROID_LOG_DEBUG, "NAS release version [15]"},
+        GrammarCase{"EmacMajorVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nEMAC_MAJOR_VERSION(16)\n", true,
+                    ANDROID_LOG_DEBUG, "MAC major version [16]"},
+        GrammarCase{"EmacMinorVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nEMAC_MINOR_VERSION(17)\n", true,
+                    ANDROID_LOG_DEBUG, "MAC minor version [17]"},
+        GrammarCase{"EmacReleaseVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nEMAC_RELEASE_VERSION(18)\n", true,
+                    ANDROID_LOG_DEBUG, "MAC release version [18]"},
+        GrammarCase{"ErlcMajorVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nERLC_MAJOR_VERSION(19)\n", true,
+                    ANDROID_LOG_DEBUG, "RLC major version [19]"},
+        GrammarCase{"ErlcMinorVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nERLC_MINOR_VERSION(20)\n", true,
+                    ANDROID_LOG_DEBUG, "RLC minor version [20]"},
+        GrammarCase{"ErlcReleaseVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nERLC_RELEASE_VERSION(21)\n", true,
+                    ANDROID_LOG_DEBUG, "RLC release version [21]"},
+        GrammarCase{"EpdcpMajorVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nEPDCP_MAJOR_VERSION(22)\n", true,
+                    ANDROID_LOG_DEBUG, "PDCP major version [22]"},
+        GrammarCase{"EpdcpMinorVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nEPDCP_MINOR_VERSION(23)\n", true,
+                    ANDROID_LOG_DEBUG, "PDCP minor version [23]"},
+        GrammarCase{"TimePrecisionKeyIsMatchedOnItsFirst19Characters",
+                    kMandatory + "#TIME_INFO\nTIMESTAMP_PRECISION_NS(10)\n", true, ANDROID_LOG_WARN,
+                    "TimeInfoCollector, m_modemTimeInfo.timeStampPrecision = [10]"},
+        GrammarCase{"TimePrecisionKeyCutShortIsUnknown", kMandatory + "#TIME_INFO\nTIMESTAMP_PRECISIO(10)\n", true,
+                    ANDROID_LOG_WARN, "TimeInfoCollector skip the unkonown token string [TIMESTAMP_PRECISIO(10)]"},
+        GrammarCase{"EpdcpReleaseVersionIsLogged", kMandatory + "#3GPP_VERSION_INFO\nEPDCP_RELEASE_VERSION(2)\n", true,
                     ANDROID_LOG_DEBUG, "PDCP release version [2]"},
         GrammarCase{"TimePrecisionIsLogged", kMandatory + "#TIME_INFO\nTIMESTAMP_PRECISION(64)\n", true,
                     ANDROID_LOG_WARN, "TimeInfoCollector, m_modemTimeInfo.timeStampPrecision = [64]"},
@@ -387,6 +433,33 @@ TEST(LayoutCollectors, MissingInputFails) {
     }
     EXPECT_FALSE(FrameDecoder::SIMInfoCollector(tokens, 1, &decoder, nullptr));
     EXPECT_TRUE(FrameDecoder::SIMInfoCollector(tokens, 1, &decoder, sim2));
+}
+
+// The section rows pass SIM 2, 3 or 4; any other user data names no SIM set and must not reach the slots.
+TEST(LayoutCollectors, SimCollectorTakesOnlySimsTwoToFour) {
+    VerboseMonitorLog log;
+    const struct {
+        uintptr_t userData;
+        bool collects;
+    } cases[] = {
+        {0, false}, {1, false}, {2, true}, {3, true}, {4, true}, {5, false}, {uintptr_t{1} << 40, false},
+        {UINTPTR_MAX, false},  // one past it wraps to 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userData);
+        FrameDecoder decoder("/dev/null");
+        char position[] = "SIM_IDX_OFFSET", offset[] = "0", size[] = "1";
+        char* positionLine[] = {position, offset, size};
+        ASSERT_TRUE(FrameDecoder::MsgInfoCollector(positionLine, 3, &decoder, nullptr));
+        char value[] = "9";
+        char* tokens[] = {value};
+        EXPECT_EQ(FrameDecoder::SIMInfoCollector(tokens, 1, &decoder, reinterpret_cast<void*>(c.userData)),
+                  c.collects);
+        const uint8_t frame[] = {9};
+        uint32_t sim = 0;
+        ASSERT_TRUE(decoder.GetMsgSIMIdx(frame, sizeof frame, sim));
+        EXPECT_EQ(sim, c.collects ? c.userData : 1u);
+    }
 }
 
 TEST(LayoutSearch, FirstMatchingEntryWins) {
