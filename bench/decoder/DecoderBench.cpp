@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "libmdmonitor/core/MonitorLog.h"
@@ -17,24 +18,39 @@ namespace {
 
 const std::string kFixture = std::string(MDMI_SOURCE_DIR) + "/tests/fixtures/layout/mdm_layout_desc_kvn_nr16.dat";
 
-// The generated layout lives in a temporary folder removed at exit.
+// The generated layout lives in a temporary folder removed at exit. A moved-from layout owns nothing, so
+// only the last holder removes the files.
 struct TempLayout {
     std::string dir;
     std::string file;
+
+    TempLayout() = default;
+    TempLayout(TempLayout&& other) noexcept : dir(std::move(other.dir)), file(std::move(other.file)) {
+        other.dir.clear();
+        other.file.clear();
+    }
+    TempLayout(const TempLayout&) = delete;
+    TempLayout& operator=(const TempLayout&) = delete;
+    TempLayout& operator=(TempLayout&&) = delete;
     ~TempLayout() {
-        std::remove(file.c_str());
-        rmdir(dir.c_str());
+        if (!file.empty()) std::remove(file.c_str());
+        if (!dir.empty()) rmdir(dir.c_str());
     }
 };
 
-// A layout of 1000 messages with 100 fields each (100,000 field lines) plus the frame positions.
+// A layout of 1000 messages with 100 fields each (100,000 field lines) plus the frame positions; empty
+// when it could not be written.
 const std::string& LargeLayout() {
     static const TempLayout layout = [] {
+        TempLayout made;
         char dir[] = "/tmp/mdmi_decoder_bench_XXXXXX";
-        TempLayout made{mkdtemp(dir), ""};
+        if (mkdtemp(dir) == nullptr) {
+            std::perror("mkdtemp");
+            return made;  // no file: the benchmarks that need it report the error
+        }
+        made.dir = dir;
         made.file = made.dir + "/mdm_layout_desc_large.dat";
-        const std::string& file = made.file;
-        std::ofstream out(file);
+        std::ofstream out(made.file);
         out << "#OTA_INFO\nOTA_TRACE_ID_OFFSET,4,4\nOTA_SIM_IDX_OFFSET,2,1\n#MSG_INFO\nMSG_ID_OFFSET,4,4\n"
                "SIM_IDX_OFFSET,2,1\n";
         for (int m = 0; m < 1000; ++m)
@@ -43,6 +59,11 @@ const std::string& LargeLayout() {
                     << "].value," << 16 + 4 * f << ",4\n";
         out << "#MSG_EM_ID_MAPPING\n";
         for (int m = 0; m < 1000; ++m) out << 100000 + m << ',' << m << '\n';
+        if (!out.flush()) {
+            std::fprintf(stderr, "cannot write %s\n", made.file.c_str());
+            std::remove(made.file.c_str());
+            made.file.clear();
+        }
         return made;
     }();
     return layout.file;
@@ -64,6 +85,10 @@ const QuietLog quiet;
 
 void BM_LoadLayout100kFieldLines(benchmark::State& state) {
     const std::string& path = LargeLayout();
+    if (path.empty()) {
+        state.SkipWithError("the generated layout could not be written");
+        return;
+    }
     for (auto _ : state) {
         auto* decoder = new FrameDecoder(path.c_str());
         benchmark::DoNotOptimize(decoder->IsSupportedDEF());
@@ -135,6 +160,10 @@ void BM_FieldValueByName(benchmark::State& state) {
 BENCHMARK(BM_FieldValueByName);
 
 void BM_MessageIdByName(benchmark::State& state) {
+    if (LargeLayout().empty()) {
+        state.SkipWithError("the generated layout could not be written");
+        return;
+    }
     FrameDecoder decoder(LargeLayout().c_str());
     for (auto _ : state) {
         TRAP_TYPE type = TRAP_TYPE_NONE;
