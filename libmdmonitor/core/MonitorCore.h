@@ -79,7 +79,7 @@ public:
     // Replays a recorded DHL file through onRecvData (subscriptions checked) on the caller's thread,
     // rewinding without end; it returns when the file can no longer be read.
     void PlayDHLStream(const char* path);
-    // The same, also ending once *stop is raised (checked between frames).
+    // The same, also ending once *stop is raised (between frames and while the player reads).
     void PlayDHLStream(const char* path, const volatile bool* stop);
     void RegisterRawDataDumper(RawDataDumperVirtual* dumper);
 

@@ -9,6 +9,7 @@
 #include "libmdmonitor/decoder/FrameDecoder.h"
 #include "libmdmonitor/decoder/FrameInfo.h"
 #include "libmdmonitor/replay/DHLStreamPlayer.h"
+#include "libmdmonitor/transport/StopFlag.h"
 
 namespace libmdmonitor {
 
@@ -145,10 +146,12 @@ void MonitorCore::PlayDHLStream(const char* path) { PlayDHLStream(path, nullptr)
 
 void MonitorCore::PlayDHLStream(const char* path, const volatile bool* stop) {
     DHLStreamPlayer player;
+    // The player looks at the flag too: one GetFrame may read a long way through garbage.
+    player.SetStopFlag(stop);
     if (!player.OpenFile(path, -1)) return;
     uint8_t type = 0;
     size_t len = 0;
-    while (stop == nullptr || !*stop) {
+    while (!IsStopRequested(stop)) {
         const uint8_t* frame = player.GetFrame(type, len);
         if (frame == nullptr) break;
         onRecvData(type, frame, len, true);
