@@ -28,7 +28,8 @@ public:
 
     // Replaces the content. The length is capped at MCP_MAX_PAYLOAD_LEN; with copy the bytes are duplicated
     // and owned, without it the record points at the caller's bytes, which must outlive its use. Null data
-    // leaves only a header (type and length) whose payload is still to come.
+    // leaves only a header (type and length) whose payload is still to come. The bytes may be the record's
+    // own payload (or part of it).
     void SetData(MCP_TYPE type, size_t length, const uint8_t* data, bool copy);
     void Reset();
 

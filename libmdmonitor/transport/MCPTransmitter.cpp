@@ -50,7 +50,11 @@ bool MCPTransmitter::Send(const MCPInfo& request, MCPInfo** response, volatile b
         usleep(kResponseDelayUs);
     }
     delete info;
-    if (IsStopRequested(stop)) return true;
+    // A caller that wants a response has not been served by a stopped exchange.
+    if (IsStopRequested(stop)) {
+        MDM_LOGD("Stop flag is ON.");
+        return false;
+    }
     MDM_LOGE("MCPTransmitter::Send(): No MCP response. Fail to return.");
     return false;
 }

@@ -147,9 +147,16 @@ bool SocketConnection::WritePieces(const iovec* pieces, int count, const volatil
     MDM_LOGD("SocketConnection::Write to fd: [%d] size=[%zu]", fd, len);
     if (len == 0) return true;
     if (!connected) return false;
+    // A stop that cuts a frame leaves the peer's stream in the middle of it: closing the connection makes
+    // the peer see the end of the stream instead of the next frame glued to the cut one, and the next
+    // write goes out on a fresh connection.
+    auto stopped = [&]() {
+        if (written > 0) Reset();
+        return true;
+    };
     int first = 0;
     while (written < len) {
-        if (IsStopRequested(stop)) return true;
+        if (IsStopRequested(stop)) return stopped();
         msghdr msg = {};
         msg.msg_iov = left + first;
         msg.msg_iovlen = static_cast<size_t>(count - first);
@@ -167,7 +174,7 @@ bool SocketConnection::WritePieces(const iovec* pieces, int count, const volatil
         }
         const int err = errno;
         if (err == EAGAIN || err == EINTR) {
-            if (IsStopRequested(stop)) return true;
+            if (IsStopRequested(stop)) return stopped();
             MDM_LOGE("write to fd failed: [%d], err = [%s]", fd, strerror(err));
             // Wait up to the retry interval, but no longer than until the peer has made room.
             pollfd p = {fd, POLLOUT, 0};

@@ -33,7 +33,8 @@ public:
     void Reset();
     // Bytes read, 0 when nothing is waiting, -1 on error or end of stream, -2 for bad arguments.
     ssize_t Read(uint8_t* buf, size_t size);
-    // Writes all bytes; a raised stop flag ends it early and reports success.
+    // Writes all bytes; a raised stop flag ends it early and reports success. A stop after part of the
+    // bytes went out resets the connection, so that the peer never sees a cut run followed by more bytes.
     bool Write(const uint8_t* data, size_t len, const volatile bool* stop);
     // Writes the pieces back to back as one run of bytes, with as few system calls as the socket allows
     // (at most 8 pieces). written tells how far it got, also when it fails.

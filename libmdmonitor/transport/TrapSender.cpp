@@ -301,7 +301,11 @@ void TrapSender::Send() {
 bool TrapSender::WaitThreadExit() {
     MDM_LOGD("TrapSender::WaitThreadExit");
     if (pthread_equal(m_txThread, pthread_self())) {
+        // Called from the sender thread itself (a delivery that stops its own session): it cannot join
+        // itself, but it ends once the current delivery returns. It stays joinable for the next StartTx,
+        // StopTx or the destructor to reclaim.
         MDM_LOGD("Thread is cancelled.");
+        SetStopFlag(&m_stopFlag, true);
         return true;
     }
     SetStopFlag(&m_stopFlag, true);

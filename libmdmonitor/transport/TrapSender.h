@@ -33,6 +33,7 @@ constexpr size_t TRAP_SENDER_STAGING_LEN = 0x20000;
 class MDMI_EXPORT TrapSender {
 public:
     TrapSender();
+    // Must not run on the sender thread (from within a delivery): the thread would outlive the sender.
     virtual ~TrapSender();
 
     TrapSender(const TrapSender&) = delete;
@@ -46,7 +47,8 @@ public:
     bool SetupTx(TRANSMITTER_TYPE type, const char* serverName,
                  const ::android::sp<::vendor::korvane::hardware::mdmonitor::V1_0::IMDMonitorClientCallback>& callback);
     bool StartTx();
-    // Must not be called from the sender thread.
+    // On the sender thread itself (from within a delivery) it only tells the thread to end after the
+    // delivery; the thread is joined by the next StartTx, StopTx or the destructor on another thread.
     void StopTx();
     // Never waits for the transport: a trap that does not fit is dropped and counted.
     void CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len);

@@ -2,6 +2,7 @@
 // resynchronisation, and the queue's space accounting.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,29 @@ TEST(MCPInfoTest, SetDataCopiesBorrowsAndCaps) {
     EXPECT_EQ(info.length, 0u);
 }
 
+// The new payload may be the record's own: it is read before the old buffer goes (AddressSanitizer reports
+// the read of a freed buffer otherwise).
+TEST(MCPInfoTest, SetDataFromItsOwnPayload) {
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    MCPInfo info;
+    info.SetData(MCP_TYPE_TRAP, 4, bytes, true);
+    info.SetData(MCP_TYPE_REQUEST, 4, info.data, true);
+    EXPECT_EQ(info.type, MCP_TYPE_REQUEST);
+    ASSERT_EQ(info.length, 4u);
+    EXPECT_TRUE(info.ownsData);
+    EXPECT_EQ(Bytes(info.data, info.data + 4), Bytes({1, 2, 3, 4}));
+
+    info.SetData(MCP_TYPE_TRAP, 2, info.data + 2, true);
+    ASSERT_EQ(info.length, 2u);
+    EXPECT_EQ(Bytes(info.data, info.data + 2), Bytes({3, 4}));
+
+    // Borrowing the record's own bytes would point at what it is about to free: it keeps a copy instead.
+    info.SetData(MCP_TYPE_RESPONSE, 1, info.data + 1, false);
+    ASSERT_EQ(info.length, 1u);
+    EXPECT_TRUE(info.ownsData);
+    EXPECT_EQ(info.data[0], 4);
+}
+
 TEST(MCPHandlerTest, MagicsAndLengths) {
     MCP_TYPE type = MCP_TYPE_UNDEFINED;
     EXPECT_TRUE(MCPHandler::IsHeaderMagic(kMagic.data()));
@@ -88,6 +112,9 @@ TEST(MCPHandlerTest, MagicsAndLengths) {
 // Writing into a queue: the frame bytes, or nothing at all for messages that are dropped.
 TEST(MCPHandlerTest, WriteToBufferFramesOrDrops) {
     const uint8_t payload[3] = {'a', 'b', 'c'};
+    char zeroLengthLog[96];
+    std::snprintf(zeroLengthLog, sizeof(zeroLengthLog), "Do not need to cmd. data = [%p], len = [0]",
+                  static_cast<const void*>(payload));
     struct Case {
         const char* name;
         uint32_t type;
@@ -103,8 +130,8 @@ TEST(MCPHandlerTest, WriteToBufferFramesOrDrops) {
         {"response", 2, 1, payload, false, Frame(0x75, 0x58, {'a'}), nullptr},
         {"type 4", 4, 3, payload, false, {}, "Undefined type! type = [4]. DROP."},
         {"type 0", 0, 3, payload, false, {}, "Undefined type! type = [0]. DROP."},
-        {"no payload", 3, 3, nullptr, false, {}, nullptr},
-        {"zero length", 3, 0, payload, false, {}, nullptr},
+        {"no payload", 3, 3, nullptr, false, {}, "Do not need to cmd. data = [(nil)], len = [3]"},
+        {"zero length", 3, 0, payload, false, {}, zeroLengthLog},
         {"stopped", 3, 3, payload, true, {}, nullptr},
     };
     transport_test::VerboseMonitorLog verbose;
@@ -158,6 +185,12 @@ TEST(MCPHandlerTest, ProcessFromBufferResynchronises) {
          "Type magic is invalid! Read data:"},
         {"length 0 resumes inside the length field", Cat({kMagic, {0x75, 0x57, 0, 0, 0, 0}, valid}), true, 3,
          {'x', 'y'}, "Command length is invalid! len = [0]"},
+        // A header magic inside a rejected header is where the real one starts: a scan that skips the whole
+        // rejected field misses it.
+        {"header magic as the type magic", Cat({kMagic, {0xAE, 0xCD, 0xE8, 0xF4, 0xAC, 0xCA, 0x02, 0, 0, 0, 'x', 'y'}}),
+         true, 3, {'x', 'y'}, "Type magic is invalid! Read data:"},
+        {"header magic as the length", Cat({kMagic, {0x75, 0x57}, valid}), true, 3, {'x', 'y'},
+         "Command length is invalid! len = [4108897710]"},
         {"length 0x20001 rejected", Cat({kMagic, {0x75, 0x58, 0x01, 0x00, 0x02, 0x00}, valid}), true, 3, {'x', 'y'},
          "Command length is invalid! len = [131073]"},
         {"largest length accepted", Cat({kMagic, {0x75, 0x58, 0x00, 0x00, 0x02, 0x00}, Bytes(0x20000, 7)}), true, 2,
@@ -251,6 +284,34 @@ TEST(DataQueueTest, PushFailsWhenFullAndPopCompacts) {
     EXPECT_TRUE(q.Push(ten, sizeof(ten)));
     EXPECT_EQ(q.Front()[q.Size() - 1], 10);
     EXPECT_EQ(Bytes(q.Front(), q.Front() + 0xFFF8), Bytes(bytes.begin() + 0x30000, bytes.end()));
+}
+
+// After a pop that left space before the held bytes, a push that does not fit behind them moves them to the
+// front first; one that fits behind them does not need to. Either way the bytes keep their order.
+TEST(DataQueueTest, PushMovesTheHeldBytesToTheFrontWhenTheTailIsShort) {
+    const struct {
+        size_t push;
+        bool fits;
+    } cases[] = {
+        {DataQueue::kCapacity - 0x100, true},  // ends exactly at the end of the buffer
+        {DataQueue::kCapacity - 0xF0, true},   // only fits after the move: fills the queue
+        {DataQueue::kCapacity - 0xF0 + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.push);
+        DataQueue q;
+        Bytes head(0x100);
+        for (size_t i = 0; i < head.size(); ++i) head[i] = static_cast<uint8_t>(i);
+        ASSERT_TRUE(q.Push(head.data(), head.size()));
+        q.Pop(0x10);
+        Bytes tail(c.push);
+        for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<uint8_t>(i * 13 + 5);
+        EXPECT_EQ(q.Push(tail.data(), tail.size()), c.fits);
+        Bytes expected(head.begin() + 0x10, head.end());
+        if (c.fits) expected.insert(expected.end(), tail.begin(), tail.end());
+        ASSERT_EQ(q.Size(), expected.size());
+        EXPECT_TRUE(Bytes(q.Front(), q.Front() + q.Size()) == expected);
+    }
 }
 
 TEST(DataQueueTest, PopDefersCompactionAndPushMovesWhenTheTailIsShort) {

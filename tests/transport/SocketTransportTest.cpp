@@ -110,6 +110,7 @@ TEST(SocketConnectionTest, RaisedStopFlagWritesNothing) {
     const uint8_t b[3] = {1, 2, 3};
     EXPECT_TRUE(conn.Write(b, 3, &stop));
     EXPECT_TRUE(ReadBytes(peer, 1, 100).empty());
+    EXPECT_TRUE(conn.connected) << "a stop before the first byte leaves the stream whole";
     close(peer);
 }
 
@@ -131,6 +132,14 @@ TEST(SocketConnectionTest, StopFlagEndsAWriteBlockedByAFullSocket) {
     writer.join();
     EXPECT_TRUE(result);
     EXPECT_LT(MsSince(t), 1000);
+    // The run was cut: the connection is closed, so the peer sees its end right after the cut bytes.
+    EXPECT_FALSE(conn.connected);
+    EXPECT_EQ(conn.fd, -1);
+    bool closed = false;
+    const Bytes got = ReadUntilClosed(peer, 3000, closed);
+    EXPECT_TRUE(closed);
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), big.size());
     close(peer);
 }
 
@@ -182,6 +191,48 @@ TEST(MCPTransmitterTest, SendsFramesAndAssemblesAResponseArrivingInParts) {
     EXPECT_EQ(response->type, MCP_TYPE_RESPONSE);
     EXPECT_EQ(Bytes(response->data, response->data + response->length), Bytes(40, 0x33));
     delete response;
+    close(peer);
+}
+
+// A stopped exchange that wanted a response has none to give: it fails, whether the stop came before the
+// request went out or while the answer was awaited. Without a response wanted a stop still counts as sent.
+TEST(MCPTransmitterTest, StoppedExchangeWantingAResponseFails) {
+    const std::string name = UniqueName("stopresp");
+    AbstractListener listener(name);
+    MCPTransmitter tx(name.c_str());
+    const int peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    const Bytes request = {'q'};
+    MCPInfo req;
+    req.SetData(MCP_TYPE_REQUEST, request.size(), request.data(), false);
+    const struct {
+        const char* name;
+        bool stopBefore;
+        bool wantResponse;
+        bool result;
+    } cases[] = {
+        {"stop raised before the request", true, true, false},
+        {"stop raised while waiting for the answer", false, true, false},
+        {"stop raised, no response wanted", true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        volatile bool stop = c.stopBefore;
+        std::thread stopper([&] {
+            if (c.stopBefore) return;
+            EXPECT_EQ(ReadBytes(peer, 11), Frame(0x75, 0x57, request));  // the peer reads and never answers
+            __atomic_store_n(&stop, true, __ATOMIC_RELEASE);
+        });
+        MCPInfo placeholder;
+        MCPInfo* response = &placeholder;
+        const auto t = Clock::now();
+        EXPECT_EQ(tx.Send(req, c.wantResponse ? &response : nullptr, &stop), c.result);
+        stopper.join();
+        EXPECT_LT(MsSince(t), 2000);
+        if (c.wantResponse) {
+            EXPECT_EQ(response, nullptr);
+        }
+    }
     close(peer);
 }
 

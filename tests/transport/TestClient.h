@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,13 +17,33 @@ namespace transport_test {
 class TestClient : public vendor::korvane::hardware::mdmonitor::V1_0::IMDMonitorClientCallback {
 public:
     android::hardware::Return<void> trapCallback(const android::hardware::hidl_vec<uint8_t>& data) override {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_gateCv.wait_for(lock, std::chrono::seconds(10), [this] { return m_gateOpen; });
-        m_frames.emplace_back(data.begin(), data.end());
-        m_bytes += data.size();
-        m_framesCv.notify_all();
-        if (m_fail) return android::hardware::Status::fromStatusT(android::DEAD_OBJECT);
+        std::function<void()> onDelivery;
+        bool fail = false;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            ++m_entered;
+            m_framesCv.notify_all();
+            m_gateCv.wait_for(lock, std::chrono::seconds(10), [this] { return m_gateOpen; });
+            m_frames.emplace_back(data.begin(), data.end());
+            m_bytes += data.size();
+            m_framesCv.notify_all();
+            fail = m_fail;
+            onDelivery = m_onDelivery;
+        }
+        // Runs on the delivering thread, as a client's own code inside the callback would.
+        if (onDelivery) onDelivery();
+        if (fail) return android::hardware::Status::fromStatusT(android::DEAD_OBJECT);
         return android::hardware::Void();
+    }
+
+    void OnDelivery(std::function<void()> f) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_onDelivery = std::move(f);
+    }
+    // Waits until n deliveries have begun (a held delivery counts once it is waiting at the gate).
+    bool WaitEntered(size_t n, int timeoutMs = 5000) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_framesCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_entered >= n; });
     }
 
     void CloseGate() {
@@ -55,6 +76,8 @@ private:
     std::condition_variable m_framesCv;
     bool m_gateOpen = true;
     bool m_fail = false;
+    size_t m_entered = 0;
+    std::function<void()> m_onDelivery;
     std::vector<Bytes> m_frames;
     size_t m_bytes = 0;
 };

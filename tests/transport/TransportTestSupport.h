@@ -147,6 +147,26 @@ inline Bytes ReadBytes(int fd, size_t want, int timeoutMs = 3000) {
     return out;
 }
 
+// Reads from fd until the peer closes the connection or the time runs out; closed tells which.
+inline Bytes ReadUntilClosed(int fd, int timeoutMs, bool& closed) {
+    Bytes out;
+    closed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    uint8_t buf[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return out;
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) != 1) return out;
+        const ssize_t n = read(fd, buf, sizeof(buf));
+        if (n <= 0) {
+            closed = n == 0;
+            return out;
+        }
+        out.insert(out.end(), buf, buf + n);
+    }
+}
+
 inline bool WriteAll(int fd, const Bytes& b) {
     size_t done = 0;
     while (done < b.size()) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <thread>
@@ -48,6 +52,33 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return done();
+}
+
+Bytes SequencedPayload(uint32_t seq, size_t size) {
+    Bytes b(size, static_cast<uint8_t>(seq));
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(seq >> (8 * i));
+    return b;
+}
+
+// Runs f on a thread of its own and fails when it does not finish in time. A sender whose thread hangs
+// cannot be cleaned up, so the test program ends there instead of hanging with it.
+void RunBounded(int timeoutMs, const char* what, const std::function<void()>& f) {
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> done = finished->get_future();
+    std::thread worker([&f, finished] {
+        f();
+        finished->set_value();
+    });
+    if (done.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: %s did not finish within %d ms\n", what, timeoutMs);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    worker.join();
+}
+
+size_t CountText(const std::vector<mdmi_platform::LogRecord>& logs, const std::string& text) {
+    return CountLogs(logs, ANDROID_LOG_DEBUG, text);
 }
 
 TEST(TrapSenderSubscriptionTest, SubscribeListAndMatchFrames) {
@@ -200,6 +231,143 @@ TEST_F(TrapSenderTest, WithoutTransmitterRecordsAreTakenAndDropped) {
     EXPECT_EQ(frames[0], TrapFrame({0x03, 0x01, 0, 0, 0, 3}));
 }
 
+// A trap that does not fit the ring is dropped and counted; the next record that fits carries the counts,
+// and the counts start again from zero.
+TEST_F(TrapSenderTest, FullRingDiscardsAndTheNextRecordCarriesTheCounts) {
+    VerboseMonitorLog verbose;
+    ASSERT_TRUE(m_sender.StartTx());
+    m_client->CloseGate();
+    const Bytes big(60000, 0x42);
+    CheckIn(TRAP_TYPE_EM, big);
+    ASSERT_TRUE(m_client->WaitEntered(1));  // out of the ring, held at the client
+    mdmi_platform::ScopedLogCapture capture;
+    // 34 records of 60005 bytes fit the 2097151 bytes the ring holds; a 35th does not.
+    for (int i = 0; i < 34; ++i) CheckIn(TRAP_TYPE_EM, big);
+    EXPECT_EQ(CountText(capture.Peek(), "One trap is discarded. type = [3]"), 0u);
+    CheckIn(TRAP_TYPE_OTA, big);
+    CheckIn(TRAP_TYPE_EM, big);
+    CheckIn(TRAP_TYPE_EM, big);
+    auto logs = capture.Take();
+    EXPECT_EQ(CountText(logs, "One trap is discarded. type = [2]"), 1u);
+    EXPECT_EQ(CountText(logs, "One trap is discarded. type = [3]"), 2u);
+    EXPECT_EQ(CountText(logs, "Reset discard info."), 0u);
+
+    m_client->OpenGate();
+    ASSERT_EQ(m_client->WaitFrames(35).size(), 35u);
+    CheckIn(TRAP_TYPE_PSTIME, {0xCC});
+    CheckIn(TRAP_TYPE_PSTIME, {0xDD});
+    const auto frames = m_client->WaitFrames(37);
+    ASSERT_EQ(frames.size(), 37u);
+    EXPECT_EQ(frames[35], TrapFrame({0x05, 0x01, 0, 0, 0, 0xCC, 0x01, 0x02, 0, 0, 0, 0x02, 0x01, 0, 0, 0, 0x03, 0x02,
+                                     0, 0, 0}));
+    EXPECT_EQ(frames[36], TrapFrame({0x05, 0x01, 0, 0, 0, 0xDD}));
+    logs = capture.Take();
+    EXPECT_EQ(CountText(logs, "Reset discard info."), 1u);
+    EXPECT_EQ(CountText(logs, "One trap is discarded. type = [5]"), 0u);
+}
+
+// A client whose delivery stops its own session calls StopTx on the sender thread: the thread ends after that
+// delivery, and the sender can be started again, stopped, or destroyed afterwards without hanging.
+TEST(TrapSenderSelfStopTest, StopFromWithinADeliveryEndsTheThread) {
+    for (const bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "then restarted" : "then destroyed");
+        VerboseMonitorLog verbose;
+        mdmi_platform::ScopedLogCapture capture;
+        sp<TestClient> client = new TestClient;
+        auto sender = std::make_unique<TrapSender>();
+        ASSERT_TRUE(sender->SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "self", client));
+        std::atomic<int> deliveries{0};
+        TrapSender* raw = sender.get();
+        client->OnDelivery([&deliveries, raw] {
+            if (deliveries++ == 0) raw->StopTx();
+        });
+        ASSERT_TRUE(sender->StartTx());
+        sender->CheckInTrap(TRAP_TYPE_EM, Bytes{1}.data(), 1);
+        ASSERT_EQ(client->WaitFrames(1).size(), 1u);
+        ASSERT_TRUE(WaitUntil([&] { return !sender->IsRunning(); }));
+        ASSERT_TRUE(WaitUntil([&] { return capture.Contains(ANDROID_LOG_DEBUG, "libmdmonitor", "TrapSender::StopTx done!"); }));
+        EXPECT_TRUE(capture.Contains(ANDROID_LOG_DEBUG, "libmdmonitor", "Thread is cancelled."));
+        if (restart) {
+            RunBounded(3000, "StartTx after a stop from the sender thread", [&] {
+                EXPECT_TRUE(sender->StartTx());
+                sender->CheckInTrap(TRAP_TYPE_EM, Bytes{2}.data(), 1);
+                const auto frames = client->WaitFrames(2);
+                ASSERT_EQ(frames.size(), 2u);
+                EXPECT_EQ(frames[1], TrapFrame({0x03, 0x01, 0, 0, 0, 2}));
+                sender->StopTx();
+                EXPECT_FALSE(sender->IsRunning());
+            });
+        }
+        RunBounded(3000, "destroying the sender", [&] { sender.reset(); });
+        EXPECT_TRUE(capture.Contains(ANDROID_LOG_DEBUG, "libmdmonitor", "TrapSender destructor done!"));
+    }
+}
+
+// SetupTx waits for a delivery in progress before it replaces the transmitter; the next record goes to the
+// new one.
+TEST_F(TrapSenderTest, ReplacingTheTransmitterWaitsForTheDeliveryInProgress) {
+    ASSERT_TRUE(m_sender.StartTx());
+    m_client->CloseGate();
+    CheckIn(TRAP_TYPE_EM, {1});
+    ASSERT_TRUE(m_client->WaitEntered(1));
+    sp<TestClient> next = new TestClient;
+    std::atomic<bool> replaced{false};
+    std::thread setup([&] {
+        EXPECT_TRUE(m_sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "next", next));
+        replaced = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(replaced.load()) << "the transmitter was replaced under its delivery";
+    m_client->OpenGate();
+    setup.join();
+    CheckIn(TRAP_TYPE_EM, {2});
+    const auto frames = next->WaitFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], TrapFrame({0x03, 0x01, 0, 0, 0, 2}));
+    const auto first = m_client->WaitFrames(1, 0);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], TrapFrame({0x03, 0x01, 0, 0, 0, 1}));
+}
+
+// Transmitters swapped over and over while traps flow: every trap reaches one of the clients, in order.
+TEST_F(TrapSenderTest, SwappingTransmittersUnderLoadLosesNothing) {
+    sp<TestClient> other = new TestClient;
+    ASSERT_TRUE(m_sender.StartTx());
+    const uint32_t kTraps = 2000;
+    std::thread swapper([&] {
+        for (int i = 0; i < 200; ++i) {
+            EXPECT_TRUE(m_sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "swap", i % 2 ? m_client : other));
+            std::this_thread::yield();
+        }
+    });
+    for (uint32_t seq = 0; seq < kTraps; ++seq) {
+        const Bytes payload = SequencedPayload(seq, 16);
+        CheckIn(TRAP_TYPE_EM, payload);
+        if (seq % 50 == 0) std::this_thread::yield();
+    }
+    swapper.join();
+    ASSERT_TRUE(WaitUntil([&] { return m_client->FrameCount() + other->FrameCount() == kTraps; }))
+        << m_client->FrameCount() << " + " << other->FrameCount();
+    std::vector<bool> seen(kTraps, false);
+    for (const sp<TestClient>& c : {m_client, other}) {
+        uint32_t last = 0;
+        bool any = false;
+        for (const Record& r : Records(c->WaitFrames(0, 0))) {
+            ASSERT_EQ(r.payload.size(), 16u);
+            EXPECT_TRUE(r.discards.empty());
+            const uint32_t seq = GetLE32(r.payload.data());
+            ASSERT_LT(seq, kTraps);
+            if (any) {
+                EXPECT_GT(seq, last);
+            }
+            last = seq;
+            any = true;
+            seen[seq] = true;
+        }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(kTraps));
+}
+
 TEST_F(TrapSenderTest, StopIsPromptWhetherIdleOrBusy) {
     const auto t = Clock::now();
     for (int i = 0; i < 30; ++i) {
@@ -257,12 +425,6 @@ void ExpectExactAccounting(const std::vector<Record>& records, uint32_t total, u
         next = seq + 1;
     }
     EXPECT_EQ(next, total) << "the last trap was delivered";
-}
-
-Bytes SequencedPayload(uint32_t seq, size_t size) {
-    Bytes b(size, static_cast<uint8_t>(seq));
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(seq >> (8 * i));
-    return b;
 }
 
 // A burst of about 12 MiB while the client holds its first delivery: the 2 MiB ring overflows, the producer
@@ -363,14 +525,79 @@ TEST(TrapSenderSocketTest, StopReleasesASenderBlockedOnAFullSocket) {
     close(peer);
 }
 
-TEST(TrapSenderSocketTest, DestroyingARunningSenderJoinsItsThread) {
+TEST(TrapSenderLifeTest, DestroyingARunningSenderJoinsItsThread) {
+    VerboseMonitorLog verbose;
+    mdmi_platform::ScopedLogCapture capture;
     sp<TestClient> client = new TestClient;
     auto sender = std::make_unique<TrapSender>();
     ASSERT_TRUE(sender->SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "c", client));
     ASSERT_TRUE(sender->StartTx());
     sender->CheckInTrap(TRAP_TYPE_EM, Bytes{1}.data(), 1);
-    sender.reset();
-    SUCCEED();
+    const auto frames = client->WaitFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], TrapFrame({0x03, 0x01, 0, 0, 0, 1}));
+    const auto t = Clock::now();
+    RunBounded(3000, "destroying a running sender", [&] { sender.reset(); });
+    EXPECT_LT(MsSince(t), 1000);
+    const auto logs = capture.Take();
+    EXPECT_EQ(CountText(logs, "TrapSender::WaitThreadExit done!"), 1u);
+    EXPECT_EQ(CountText(logs, "TrapSender destructor done!"), 1u);
+    EXPECT_EQ(CountText(logs, "Thread is cancelled."), 0u);
+}
+
+// The peer reads nothing, so the sender waits in the middle of a frame when it is stopped. The cut frame is
+// never continued: that connection ends right after it, and the restarted sender reconnects and sends whole
+// frames on the new connection.
+TEST(TrapSenderSocketTest, StopInTheMiddleOfAFrameNeverGluesFramesToIt) {
+    const std::string name = UniqueName("cut");
+    AbstractListener listener(name);
+    ASSERT_TRUE(listener.ok());
+    TrapSender sender;
+    ASSERT_TRUE(sender.SetupTx(TRANSMITTER_TYPE_SOCKET, name.c_str(), nullptr));
+    const int first = listener.Accept();
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(sender.StartTx());
+    const Bytes big(60000, 0x11);
+    for (int i = 0; i < 30; ++i) sender.CheckInTrap(TRAP_TYPE_EM, big.data(), big.size());  // fits the ring
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sender.StopTx();
+    ASSERT_TRUE(sender.StartTx());
+    const Bytes markers[] = {{0xA1}, {0xA2, 0xA2}, {0xA3, 0xA3, 0xA3}};
+    for (const Bytes& m : markers) sender.CheckInTrap(TRAP_TYPE_OTA, m.data(), m.size());
+
+    bool closed = false;
+    const Bytes cut = ReadUntilClosed(first, 3000, closed);
+    std::vector<Bytes> raws;
+    size_t used = 0;
+    ASSERT_TRUE(SplitTrapFrames(cut, raws, &used));
+    std::vector<Bytes> delivered;  // the records after the big traps
+    for (const Bytes& raw : raws) {
+        Record r;
+        ASSERT_TRUE(ParseRecord(raw, r));
+        if (r.trapType == 3) {
+            EXPECT_TRUE(delivered.empty()) << "a trap of the stopped run came after the restart";
+            EXPECT_TRUE(r.payload == big);
+        } else {
+            delivered.push_back(raw);
+        }
+    }
+    if (used < cut.size()) {
+        // A frame was cut: nothing may follow it on that connection.
+        EXPECT_TRUE(closed) << "the connection went on after a cut frame";
+        EXPECT_TRUE(delivered.empty());
+        const int second = listener.Accept();
+        ASSERT_GE(second, 0) << "the restarted sender did not reconnect";
+        const Bytes stream = ReadBytes(second, 3 * 10 + 5 * 3 + 6, 3000);
+        size_t whole = 0;
+        ASSERT_TRUE(SplitTrapFrames(stream, delivered, &whole));
+        EXPECT_EQ(whole, stream.size());
+        close(second);
+    }  // else the stop fell between two frames: the connection stays and carries the next frames
+
+    ASSERT_EQ(delivered.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(delivered[i], TrapRecord(0x02, markers[i]));
+    sender.StopTx();
+    close(first);
 }
 
 }  // namespace
