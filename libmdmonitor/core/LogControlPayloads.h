@@ -39,10 +39,10 @@ static_assert(offsetof(MDM_ICD_FILTER_PAYLOAD, baseId) == 4 && offsetof(MDM_ICD_
                   offsetof(MDM_ICD_FILTER_PAYLOAD, icdFilterFlag) == 28,
               "ICD filter payload layout");
 
-// MDM_LOG_CTRL_ICD_LOG_REQUEST_BATCH: count IDs at once (the count is written twice).
+// MDM_LOG_CTRL_ICD_LOG_REQUEST_BATCH: count IDs at once.
 struct MDM_ICD_LOG_REQUEST_BATCH_PAYLOAD {
     uint32_t count;
-    uint32_t countAgain;
+    uint32_t twiceCount;  // 2 * count
     const uint64_t* ids;
 };
 static_assert(sizeof(MDM_ICD_LOG_REQUEST_BATCH_PAYLOAD) == 16, "ICD batch payload is 16 bytes");

@@ -18,6 +18,8 @@ constexpr unsigned long kTopPartMask = 7;
 constexpr unsigned long kPartMask = 0x7FFF;
 constexpr unsigned long long kMaxSessions = 18446744071562067968ULL;  // 2^64 - 2^31
 
+std::atomic<MonitorCore::DecoderSource> g_decoderSource{nullptr};
+
 // Five random parts for a session id, from the kernel's secure source.
 bool DrawSessionIdParts(uint32_t (&parts)[5]) {
     uint8_t* out = reinterpret_cast<uint8_t*>(parts);
@@ -52,10 +54,16 @@ MonitorCore::~MonitorCore() {
 FrameDecoder* MonitorCore::Decoder() {
     FrameDecoder* decoder = m_decoder.load(std::memory_order_acquire);
     if (decoder == nullptr) {
-        decoder = FrameDecoder::GetInstance(nullptr);
-        m_decoder.store(decoder, std::memory_order_release);
+        const DecoderSource source = g_decoderSource.load(std::memory_order_acquire);
+        decoder = source != nullptr ? source() : FrameDecoder::GetInstance(nullptr);
+        // Null (the decoder could not be made) is not kept: the next use asks again.
+        if (decoder != nullptr) m_decoder.store(decoder, std::memory_order_release);
     }
     return decoder;
+}
+
+void MonitorCore::SetDecoderSource(DecoderSource source) {
+    g_decoderSource.store(source, std::memory_order_release);
 }
 
 Session* MonitorCore::GetSession(unsigned long sessionId) {

@@ -116,6 +116,11 @@ public:
 
     const EMFilterManager& GetEMFilterManager() const { return m_emFilterManager; }
 
+    // Where a core gets its layout decoder when it first needs one; null restores
+    // FrameDecoder::GetInstance(nullptr). A source may give null: the core then has no decoder.
+    using DecoderSource = FrameDecoder* (*)();
+    static void SetDecoderSource(DecoderSource source);
+
 private:
     using Lock = std::unique_lock<std::mutex>;
 
@@ -133,6 +138,7 @@ private:
 
     MDM_LOG_CONTROL_RETCODE SendWithPayload(MDM_LOG_CONTROL_CMD cmd, const void* payload) const;
     bool HasLogController() const { return m_logController.load(std::memory_order_acquire) != nullptr; }
+    // The default layout decoder, or null when it cannot be made; every user copes with null.
     FrameDecoder* Decoder();
     // Hands one parsed frame to every session that should get it; m_lock held.
     void ServeSessions(const FRAME_INFO& info, const uint8_t* data, size_t len, bool checkSubscription,

@@ -62,6 +62,8 @@ void MonitorCore::RegisterRawDataDumper(RawDataDumperVirtual* dumper) {
 
 void MonitorCore::ServeSessions(const FRAME_INFO& info, const uint8_t* data, size_t len, bool checkSubscription,
                                 bool withPendingTime) {
+    // A frame of no trap type (an ICD frame of an unknown payload type) has no receiver.
+    if (info.trapType == TRAP_TYPE_NONE) return;
     FRAME_INFO timeInfo;
     std::memset(&timeInfo, 0, sizeof timeInfo);
     timeInfo.trapType = TRAP_TYPE_PSTIME;
@@ -81,9 +83,9 @@ void MonitorCore::ServeSessions(const FRAME_INFO& info, const uint8_t* data, siz
 }
 
 bool MonitorCore::onRecvData(uint8_t dhlFrameType, const uint8_t* data, unsigned long len, bool checkSubscription) {
+    if (data == nullptr) len = 0;
     if (RawDataDumperVirtual* dumper = m_rawDataDumper.load(std::memory_order_acquire))
         dumper->DumpData(data, static_cast<uint32_t>(len), m_dumpPath.c_str());
-    if (data == nullptr) len = 0;
     FRAME_INFO info;
     std::memset(&info, 0, sizeof info);
     MDM_LOGV("MonitorCore::onRecvData");
@@ -98,7 +100,8 @@ bool MonitorCore::onRecvData(uint8_t dhlFrameType, const uint8_t* data, unsigned
                 MDM_LOGD("(Perf)onRecvData Begin: dhlFrameType: [%d], RTOSTime: [%lu] len: [%zu], MD5: [%s]",
                          dhlFrameType, static_cast<unsigned long>(rtosTime), static_cast<size_t>(len), digest);
             }
-            if (!Decoder()->ParseFrameInfo(dhlFrameType, rtosTime, data, len, info)) {
+            FrameDecoder* decoder = Decoder();
+            if (decoder == nullptr || !decoder->ParseFrameInfo(dhlFrameType, rtosTime, data, len, info)) {
                 MDM_LOGV("Parse frame failed.");
                 return false;
             }
@@ -187,13 +190,17 @@ MONITOR_RETCODE MonitorCore::onSetHIDLTrapCallback(const char* serverName,
     MDM_LOGD("MonitorCore::onSetHIDLTrapCallback, server = [%s]", key);
     Lock lock(m_lock);
     bool matched = false;
-    for (auto& entry : m_sessions) {
-        if (entry.second == nullptr) continue;
-        TrapSender& sender = entry.second->trapSender;
-        if (std::strcmp(sender.GetServerName(), key) != 0) continue;
-        MDM_LOGD("MonitorCore::onSetHIDLTrapCallback, Find matched server name session.");
-        sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, key, callback);
-        matched = true;
+    // A session that never named its receiver has an empty server name: a callback without a name must not
+    // pick up such sessions, which belong to other clients.
+    if (key[0] != '\0') {
+        for (auto& entry : m_sessions) {
+            if (entry.second == nullptr) continue;
+            TrapSender& sender = entry.second->trapSender;
+            if (std::strcmp(sender.GetServerName(), key) != 0) continue;
+            MDM_LOGD("MonitorCore::onSetHIDLTrapCallback, Find matched server name session.");
+            sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, key, callback);
+            matched = true;
+        }
     }
     if (!matched) {
         MDM_LOGD("MonitorCore::onSetHIDLTrapCallback. Not found, Add call back to m_unmappingCallBackTable.");

@@ -50,8 +50,10 @@ MDM_LOG_CONTROL_RETCODE MonitorCore::SendWithPayload(MDM_LOG_CONTROL_CMD cmd, co
 }
 
 void MonitorCore::UpdateCurrentEMFilterToDHL() {
-    if (!HasLogController()) return;
+    // Without an image there is nothing to edit or send; its absence was logged when it was looked for.
+    if (!HasLogController() || !m_emFilterManager.IsLoaded()) return;
     FrameDecoder* decoder = Decoder();
+    if (decoder == nullptr) return;
     for (unsigned int s = 0; s < kSimCount; ++s) {
         m_emFilterManager.Filter_DisableAllEM(decoder, s);
         for (const auto& entry : m_emSubscriptions[s]) {
@@ -119,7 +121,7 @@ MDM_LOG_CONTROL_RETCODE MonitorCore::UpdateCurrentICDFilterToDHL(TRAP_TYPE type,
 void MonitorCore::SendICDLogRequest(std::vector<unsigned long> ids) {
     if (!HasLogController()) return;
     const MDM_ICD_LOG_REQUEST_BATCH_PAYLOAD batch = {static_cast<uint32_t>(ids.size()),
-                                                     static_cast<uint32_t>(ids.size()),
+                                                     static_cast<uint32_t>(2 * ids.size()),
                                                      reinterpret_cast<const uint64_t*>(ids.data())};
     if (SendWithPayload(MDM_LOG_CTRL_ICD_LOG_REQUEST_BATCH, &batch) == MDM_LOG_CTRL_RET_OK) return;
     MDM_LOGE("SendICDLogRequest: send ICD log request commands for ids in filter one by one.");
@@ -148,7 +150,8 @@ MONITOR_RETCODE MonitorCore::onEnableTrap(unsigned long doerId, unsigned long se
         // The first running sender: the modem starts logging, with the filters of every subscription.
         FrameDecoder* decoder = Decoder();
         lock.unlock();
-        const uint8_t defFlag = decoder->IsSupportedDEF() ? 1 : 0;
+        // Without a layout decoder nothing can be read the DEF way.
+        const uint8_t defFlag = decoder != nullptr && decoder->IsSupportedDEF() ? 1 : 0;
         result = ToMonitorResult(SendWithPayload(MDM_LOG_CTRL_START, &defFlag));
         size_t otaSubscriptions;
         {
@@ -183,9 +186,11 @@ MONITOR_RETCODE MonitorCore::onDisableTrap(unsigned long doerId, unsigned long s
     if (check != MONITOR_RET_SUCCESS) return check;
     MONITOR_RETCODE result = MONITOR_RET_SUCCESS;
     const unsigned long running = GetConnectionCount();
-    GetSession(sessionId)->trapSender.StopTx();
-    if (running == 1) {
-        // The last running sender: the modem stops logging.
+    TrapSender& sender = GetSession(sessionId)->trapSender;
+    const bool targetWasRunning = sender.IsRunning();
+    sender.StopTx();
+    // Only stopping the last running sender stops the modem; an idle target leaves the running one alone.
+    if (targetWasRunning && running == 1) {
         lock.unlock();
         result = LogControl(MDM_LOG_CTRL_OTA_OFF) == MDM_LOG_CTRL_RET_FAIL ? MONITOR_RET_LOG_CONTROL_FAILED
                                                                              : MONITOR_RET_SUCCESS;

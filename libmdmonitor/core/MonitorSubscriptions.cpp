@@ -211,7 +211,8 @@ MONITOR_RETCODE MonitorCore::onSubscribeMultiTrap(unsigned long doerId, unsigned
         for (unsigned int i = 0; i < count; ++i) {
             const unsigned long id = ids[i];
             MDM_LOGD("MonitorCore::onSubscribeMultiTrap, msgId = [%lu]", id);
-            if (decoder->GetMsgString(type, id) == nullptr) {
+            // Without a layout decoder no message ID is known.
+            if (decoder == nullptr || decoder->GetMsgString(type, id) == nullptr) {
                 MDM_LOGE("Failed to subscribe trap. No such message id: [%lu] for type: [%lu]", id,
                          static_cast<unsigned long>(type));
                 result = MONITOR_RET_NO_SUCH_ID;
@@ -297,7 +298,8 @@ MONITOR_RETCODE MonitorCore::onUnsubscribeMultiTrap(unsigned long doerId, unsign
         for (unsigned int i = 0; i < count; ++i) {
             const unsigned long id = ids[i];
             MDM_LOGD("MonitorCore::onUnsubscribeMultiTrap, msgId = [%lu]", id);
-            if (decoder->GetMsgString(type, id) == nullptr) {
+            // Without a layout decoder no message ID is known.
+            if (decoder == nullptr || decoder->GetMsgString(type, id) == nullptr) {
                 MDM_LOGE("Failed to subscribe trap. No such message id: [%lu] for type: [%lu]", id,
                          static_cast<unsigned long>(type));
                 result = MONITOR_RET_NO_SUCH_ID;

@@ -2,10 +2,14 @@
 // replayed from a DHL file reach each client's callback as MCP trap messages, byte for byte.
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "MonitorCoreFixture.h"
+#include "libmdmonitor/transport/StopFlag.h"
 #include "mdmi_platform/log_capture.h"
 
 using namespace libmdmonitor;
@@ -19,13 +23,39 @@ public:
     void StartDump() override { ++starts; }
     void StopDump() override { ++stops; }
     void DumpData(const uint8_t* data, uint32_t length, const char* path) override {
-        frames.emplace_back(data, data + length);
+        if (data == nullptr && length != 0) ++nullWithLength;
+        if (data != nullptr) frames.emplace_back(data, data + length);
         lastPath = path;
     }
+    int nullWithLength = 0;
     int starts = 0;
     int stops = 0;
     std::vector<Bytes> frames;
     std::string lastPath;
+};
+
+// Raises a stop flag once a time limit has passed, unless its scope ends first.
+class StopAfter {
+public:
+    StopAfter(volatile bool* stop, std::chrono::seconds limit)
+        : m_thread([this, stop, limit] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_cond.wait_for(lock, limit, [this] { return m_done; })) SetStopFlag(stop, true);
+          }) {}
+    ~StopAfter() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_cond.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_done = false;
+    std::thread m_thread;
 };
 
 using MonitorDispatchTest = MonitorCoreTest;
@@ -192,6 +222,122 @@ TEST_F(MonitorDispatchTest, DumperFollowsTheTrapFlowAndSeesEveryFrame) {
     EXPECT_EQ(1, dumper.stops);
     EXPECT_EQ((std::vector<Bytes>{frame, frame}), dumper.frames);
     EXPECT_EQ(SysRoot() + "/data/vendor/md_mon/MdmDump/Dispatcher_To_Core.bin", dumper.lastPath);
+}
+
+TEST_F(MonitorDispatchTest, DumperNeverGetsALengthWithoutData) {
+    RecordingDumper dumper;
+    core->RegisterRawDataDumper(&dumper);
+    const uint8_t types[] = {DHL_PRIMITIVE, DHL_INDEX_TRACE, DHL_TIME_INFO, DHL_ICD_TUNNELING, 9};
+    for (uint8_t type : types) core->onRecvData(type, nullptr, 10, false);
+    core->RegisterRawDataDumper(nullptr);
+    EXPECT_EQ(0, dumper.nullWithLength);
+    EXPECT_TRUE(dumper.frames.empty());
+}
+
+struct TimeFrameCase {
+    const char* name;
+    Bytes timeFrame;
+    const char* rtosTimeShown;  // in the next primitive's debug line
+};
+
+TEST_F(MonitorDispatchTest, TimeFrameShorterThanSixBytesKeepsTheTimeButIsStillSent) {
+    const unsigned long s = Create();
+    auto client = Bind(s, "time");
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(s, s));
+    const TimeFrameCase cases[] = {
+        {"full time frame", TimeInfoFrame(4242), "4242"},
+        {"five bytes", {0x09, 0x08, 0x07, 0x06, 0x05}, "4242"},
+        {"one byte", {0x01}, "4242"},
+        {"six bytes", {0x00, 0x00, 0x10, 0x00, 0x00, 0x00}, "16"},
+    };
+    size_t received = 0;
+    for (const TimeFrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Feed(DHL_TIME_INFO, c.timeFrame));
+        const Bytes p = PrimitiveFrame(kEmMsgWithEmId, 0, 24, static_cast<uint8_t>(received));
+        monitorDebugLevel = 3;
+        ScopedLogCapture capture;
+        EXPECT_TRUE(Feed(DHL_PRIMITIVE, p));
+        monitorDebugLevel = 6;
+        bool shown = false;
+        for (const auto& r : capture.Take())
+            shown |= r.text.find(std::string("RTOSTime: [") + c.rtosTimeShown + "] len: [24]") != std::string::npos;
+        EXPECT_TRUE(shown);
+        received += 2;
+        const auto frames = client->WaitFrames(received);
+        ASSERT_EQ(received, frames.size());
+        EXPECT_EQ(McpTrapFrame(TRAP_TYPE_PSTIME, c.timeFrame), frames[received - 2]);
+        EXPECT_EQ(McpTrapFrame(TRAP_TYPE_EM, p), frames[received - 1]);
+    }
+}
+
+TEST_F(MonitorDispatchTest, LiveICDFrameOfNoTrapTypeReachesNobody) {
+    const unsigned long s = Create();
+    auto client = Bind(s, "live.icd");
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(s, s));
+    const Bytes unknownType[] = {ICDFrame(0x02, 0x7001, 4), ICDFrame(0x0F, 0x7001, 4), ICDFrame(0x23, 0x7001, 0)};
+    ScopedLogCapture capture;
+    for (const Bytes& frame : unknownType) EXPECT_TRUE(Feed(DHL_ICD_TUNNELING, frame));
+    // An event of an unknown version still goes out live, with ID 0.
+    const Bytes unknownVersion = ICDFrame(0x40, 0x7001, 4);
+    EXPECT_TRUE(Feed(DHL_ICD_TUNNELING, unknownVersion));
+    EXPECT_EQ(std::vector<Bytes>{McpTrapFrame(TRAP_TYPE_ICD_EVENT, unknownVersion)}, client->WaitFrames(1));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", "MonitorCore:: unknown ICD payload type(2)"));
+    for (const auto& r : capture.Take()) EXPECT_EQ(std::string::npos, r.text.find("TRAP_TYPE error")) << r.text;
+}
+
+TEST_F(MonitorDispatchTest, CallbackWithoutAServerNameBindsNoSession) {
+    const unsigned long unnamed = Create();  // never names its receiver
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(unnamed, unnamed));
+    const unsigned long named = Create();
+    auto namedClient = Bind(named, "named");
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(named, named));
+
+    const char* const emptyNames[] = {nullptr, ""};
+    std::vector<android::sp<RecordingClient>> strangers;
+    for (const char* name : emptyNames) {
+        SCOPED_TRACE(name == nullptr ? "null" : "empty");
+        strangers.push_back(new RecordingClient());
+        monitorDebugLevel = 3;
+        ScopedLogCapture capture;
+        EXPECT_EQ(0u, core->onSetHIDLTrapCallback(name, strangers.back()));
+        monitorDebugLevel = 6;
+        EXPECT_TRUE(capture.Contains(
+            ANDROID_LOG_DEBUG, "libmdmonitor",
+            "MonitorCore::onSetHIDLTrapCallback. Not found, Add call back to m_unmappingCallBackTable."));
+    }
+    const Bytes frame = PrimitiveFrame(kEmMsgWithEmId, 0, 30, 0x3C);
+    EXPECT_TRUE(Feed(DHL_PRIMITIVE, frame));
+    EXPECT_EQ(std::vector<Bytes>{McpTrapFrame(TRAP_TYPE_EM, frame)}, namedClient->WaitFrames(1));
+    for (const auto& stranger : strangers) EXPECT_EQ(0u, stranger->WaitFrames(1, 200).size());
+}
+
+TEST_F(MonitorDispatchTest, ReplayEndsByItselfOrWhenStopped) {
+    // A file without a complete frame: the endless replay ends after one pass. The watchdog's flag would
+    // end a replay that does not.
+    const std::string garbage = WriteDeviceFile("/dhl/garbage.dhl", Bytes(1000, 0x5A));
+    {
+        volatile bool stop = false;
+        StopAfter watchdog(&stop, std::chrono::seconds(10));
+        const auto start = std::chrono::steady_clock::now();
+        core->PlayDHLStream(garbage.c_str(), &stop);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+
+    // A file of frames replays until the flag is raised.
+    const unsigned long s = Create();
+    auto client = Bind(s, "replay.stop");
+    ASSERT_EQ(MONITOR_RET_SUCCESS, Subscribe(s, TRAP_TYPE_EM, {kEmMsgWithEmId}));
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(s, s));
+    const Bytes frame = PrimitiveFrame(kEmMsgWithEmId, 0, 16, 1);
+    const std::string frames = WriteDeviceFile("/dhl/frames.dhl", DHLRecord(DHL_PRIMITIVE, frame));
+    volatile bool stopReplay = false;
+    std::thread player([&] { core->PlayDHLStream(frames.c_str(), &stopReplay); });
+    const auto received = client->WaitFrames(3);
+    SetStopFlag(&stopReplay, true);
+    player.join();
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_EQ(McpTrapFrame(TRAP_TYPE_EM, frame), received[2]);
 }
 
 TEST_F(MonitorDispatchTest, DigestLineIsWrittenOnlyAtDebugLevel) {

@@ -2,6 +2,8 @@
 // as clients subscribe, unsubscribe, enable and disable.
 #include <chrono>
 
+#include "libmdmonitor/decoder/FrameDecoder.h"
+
 #include "MonitorCoreFixture.h"
 #include "mdmi_platform/log_capture.h"
 
@@ -125,7 +127,7 @@ TEST_F(MonitorSubscriptionTest, FirstEnableStartsLoggingWithEveryICDFilter) {
     EXPECT_EQ(ICDFilterRecord(true, 0x7000, 0x7013, 3, false), WithoutPointer(sent[2].payload, 16));
     EXPECT_EQ((Bytes{0x20, 0x00, 0x08}), sent[2].pointedTo);
     EXPECT_EQ(MDM_LOG_CTRL_ICD_LOG_REQUEST_BATCH, sent[3].cmd);
-    EXPECT_EQ(Cat({LE(2, 4), LE(2, 4), LE(0, 8)}), WithoutPointer(sent[3].payload, 8));
+    EXPECT_EQ(Cat({LE(2, 4), LE(4, 4), LE(0, 8)}), WithoutPointer(sent[3].payload, 8));  // count, 2 * count
     EXPECT_EQ(IdList({0x7005, 0x7013}), sent[3].pointedTo);
     EXPECT_EQ(MDM_LOG_CTRL_SET_ICD_FILTER, sent[4].cmd);
     EXPECT_EQ(ICDFilterRecord(false, 0x2300, 0x2301, 1, false), WithoutPointer(sent[4].payload, 16));
@@ -214,6 +216,7 @@ TEST_F(MonitorSubscriptionTest, RefusedBatchGoesOutOneByOneInBursts) {
     ASSERT_EQ(2u + 65u, sent.size());
     EXPECT_EQ(MDM_LOG_CTRL_SET_ICD_FILTER, sent[0].cmd);
     EXPECT_EQ(MDM_LOG_CTRL_ICD_LOG_REQUEST_BATCH, sent[1].cmd);
+    EXPECT_EQ(Cat({LE(65, 4), LE(130, 4), LE(0, 8)}), WithoutPointer(sent[1].payload, 8));
     for (size_t i = 0; i < 65; ++i) {
         EXPECT_EQ(MDM_LOG_CTRL_ICD_LOG_REQUEST, sent[2 + i].cmd);
         EXPECT_EQ(LE(ids[i], 2), sent[2 + i].payload);
@@ -245,6 +248,128 @@ TEST_F(MonitorSubscriptionTest, LastDisableStopsLogging) {
     EXPECT_EQ(1u, sent[1].version);
     EXPECT_FALSE(sent[1].hadPayload);
     EXPECT_FALSE(Enabled(b));
+}
+
+struct DisableCase {
+    const char* name;
+    std::vector<int> enabled;   // sessions 0 and 1 enabled first, in this order
+    std::vector<int> disabled;  // then disabled, in this order
+    Cmds lastDisableSends;      // what the last of them sends to the modem
+    std::vector<bool> runningAfter;
+};
+
+TEST_F(MonitorSubscriptionTest, OnlyStoppingTheLastRunningSenderStopsTheModem) {
+    const DisableCase cases[] = {
+        {"idle target while another runs", {0}, {1}, {}, {true, false}},
+        {"idle target while none runs", {}, {1}, {}, {false, false}},
+        {"the only running target", {0}, {0}, {MDM_LOG_CTRL_OTA_OFF, MDM_LOG_CTRL_STOP}, {false, false}},
+        {"one of two running", {0, 1}, {0}, {}, {false, true}},
+        {"the last of two", {0, 1}, {1, 0}, {MDM_LOG_CTRL_OTA_OFF, MDM_LOG_CTRL_STOP}, {false, false}},
+        {"the only running target twice", {0}, {0, 0}, {}, {false, false}},
+    };
+    for (const DisableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned long ids[2] = {Create(), Create()};
+        for (int i : c.enabled) ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(0, ids[i]));
+        for (size_t n = 0; n < c.disabled.size(); ++n) {
+            controller.Take();
+            EXPECT_EQ(MONITOR_RET_SUCCESS, core->onDisableTrap(0, ids[c.disabled[n]]));
+        }
+        EXPECT_EQ(c.lastDisableSends, controller.TakeCommands());
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(c.runningAfter[i], Enabled(ids[i])) << "session " << i;
+        for (unsigned long id : ids) core->onCloseSession(0, id);
+    }
+}
+
+TEST_F(MonitorSubscriptionTest, OtaUnsubscribeSendsNothingAndUnknownIdsFail) {
+    const unsigned long s = Create();
+    ASSERT_EQ(MONITOR_RET_SUCCESS, Subscribe(s, TRAP_TYPE_OTA, {kOtaGlobalId}));
+    EXPECT_EQ(Cmds{MDM_LOG_CTRL_OTA_ON}, controller.TakeCommands());
+    EXPECT_EQ(MONITOR_RET_SUCCESS, Unsubscribe(s, TRAP_TYPE_OTA, {kOtaGlobalId}));  // the last OTA subscription
+    EXPECT_EQ(Cmds{}, controller.TakeCommands());
+    EXPECT_EQ(0u, core->GetTypeSubscribedCount(TRAP_TYPE_OTA));
+
+    ASSERT_EQ(MONITOR_RET_SUCCESS, Subscribe(s, TRAP_TYPE_EM, {kEmMsgWithEmId}));
+    controller.Take();
+    ScopedLogCapture capture;
+    // An unknown ID fails the request with its message; the known one beside it is still removed.
+    EXPECT_EQ(MONITOR_RET_NO_SUCH_ID, Unsubscribe(s, TRAP_TYPE_EM, {5, kEmMsgWithEmId}));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor",
+                                 "Failed to subscribe trap. No such message id: [5] for type: [3]"));
+    EXPECT_EQ(0u, core->GetEMSubscribeCount(kEmMsgWithEmId, 0));
+    const auto sent = controller.Take();
+    ASSERT_EQ(1u, sent.size());
+    ExpectEmFilter(sent[0], ExpectedEmImage({}));
+}
+
+TEST_F(MonitorSubscriptionTest, EmFilterUpdateWithoutAControllerLeavesTheImageAlone) {
+    const unsigned long s = Create();
+    ASSERT_EQ(MONITOR_RET_SUCCESS, Subscribe(s, TRAP_TYPE_EM, {kEmMsgWithEmId}));
+    controller.Take();
+    const EMFilterManager& filter = core->GetEMFilterManager();
+    const Bytes before(filter.GetBuffer(), filter.GetBuffer() + filter.GetBufferSize());
+    core->RegisterLogController(nullptr, 0, nullptr);
+    ASSERT_EQ(MONITOR_RET_SUCCESS, Subscribe(s, TRAP_TYPE_EM, {kEmMsgWithEmId2}));  // a new EM ID: filter changed
+    core->UpdateCurrentEMFilterToDHL();
+    EXPECT_EQ(before, Bytes(filter.GetBuffer(), filter.GetBuffer() + filter.GetBufferSize()));
+    EXPECT_EQ(Cmds{}, controller.TakeCommands());
+}
+
+TEST_F(MonitorSubscriptionTest, WithoutAnEmFilterImageNothingIsEditedOrSent) {
+    RemoveEmFilterImage();
+    ScopedLogCapture capture;
+    MonitorCore bare;
+    bare.RegisterLogController(&RecordingController::Entry, 1, &controller);
+    // The missing image is told once, here.
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor",
+                                 "Failed to find em filter file in folder [" + SysRoot() + "/vendor/etc/firmware]."));
+    capture.Take();
+
+    const unsigned long s = bare.onCreateSession("client");
+    unsigned long ids[] = {kEmMsgWithEmId, kEmMsgWithEmId2};
+    EXPECT_EQ(MONITOR_RET_SUCCESS, bare.onSubscribeMultiTrap(0, s, TRAP_TYPE_EM, ids, 2, false));
+    EXPECT_EQ(MONITOR_RET_SUCCESS, bare.onUnsubscribeMultiTrap(0, s, TRAP_TYPE_EM, ids, 1, false));
+    EXPECT_EQ(1u, bare.GetEMSubscribeCount(kEmMsgWithEmId2, 0));  // the bookkeeping goes on
+    EXPECT_EQ(Cmds{}, controller.TakeCommands());
+    for (const auto& r : capture.Take()) EXPECT_NE(ANDROID_LOG_ERROR, r.priority) << r.text;
+}
+
+// Cores made while it lives get no layout decoder, as when the decoder cannot be made.
+struct NoDecoderScope {
+    static FrameDecoder* None() { return nullptr; }
+    NoDecoderScope() { MonitorCore::SetDecoderSource(&None); }
+    ~NoDecoderScope() { MonitorCore::SetDecoderSource(nullptr); }
+};
+
+TEST_F(MonitorSubscriptionTest, WithoutADecoderMessageIdsAreRefusedAndFramesDropped) {
+    NoDecoderScope noDecoder;
+    MonitorCore bare;
+    bare.RegisterLogController(&RecordingController::Entry, 1, &controller);
+    const unsigned long s = bare.onCreateSession("client");
+    unsigned long em[] = {kEmMsgWithEmId};
+    unsigned long ota[] = {kOtaGlobalId};
+    unsigned long icd[] = {0x7005};
+    ScopedLogCapture capture;
+    EXPECT_EQ(MONITOR_RET_NO_SUCH_ID, bare.onSubscribeMultiTrap(0, s, TRAP_TYPE_EM, em, 1, false));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor",
+                                 "Failed to subscribe trap. No such message id: [106497] for type: [3]"));
+    EXPECT_EQ(MONITOR_RET_NO_SUCH_ID, bare.onSubscribeMultiTrap(0, s, TRAP_TYPE_OTA, ota, 1, false));
+    EXPECT_EQ(MONITOR_RET_NO_SUCH_ID, bare.onUnsubscribeMultiTrap(0, s, TRAP_TYPE_EM, em, 1, false));
+    EXPECT_EQ(MONITOR_RET_SUCCESS, bare.onSubscribeMultiTrap(0, s, TRAP_TYPE_ICD_RECORD, icd, 1, false));
+    EXPECT_EQ(Cmds{}, controller.TakeCommands());
+
+    // Starting still works, without the DEF flag; ICD frames need no layout, primitives do.
+    EXPECT_EQ(MONITOR_RET_SUCCESS, bare.onEnableTrap(0, s));
+    const auto sent = controller.Take();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(MDM_LOG_CTRL_START, sent[0].cmd);
+    EXPECT_EQ(Bytes{0}, sent[0].payload);
+    const Bytes primitive = PrimitiveFrame(kEmMsgWithEmId, 0, 20, 0);
+    EXPECT_FALSE(bare.onRecvData(DHL_PRIMITIVE, primitive.data(), primitive.size(), false));
+    const Bytes trace = IndexTraceFrame(kOtaTraceId, kOtaGlobalId, {1});
+    EXPECT_FALSE(bare.onRecvData(DHL_INDEX_TRACE, trace.data(), trace.size(), false));
+    const Bytes record = ICDFrame(0x01, 0x7005, 4);
+    EXPECT_TRUE(bare.onRecvData(DHL_ICD_TUNNELING, record.data(), record.size(), true));
 }
 
 struct AnswerCase {
