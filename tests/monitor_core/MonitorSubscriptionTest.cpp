@@ -317,6 +317,7 @@ TEST_F(MonitorSubscriptionTest, EmFilterUpdateWithoutAControllerLeavesTheImageAl
 
 TEST_F(MonitorSubscriptionTest, WithoutAnEmFilterImageNothingIsEditedOrSent) {
     RemoveEmFilterImage();
+    FrameDecoder::GetInstance(nullptr);  // loaded ahead, so that only the core's own messages are seen below
     ScopedLogCapture capture;
     MonitorCore bare;
     bare.RegisterLogController(&RecordingController::Entry, 1, &controller);

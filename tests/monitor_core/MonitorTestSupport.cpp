@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,13 +99,15 @@ Bytes PrimitiveFrame(uint32_t msgId, uint8_t simField, size_t len, uint8_t fill)
 }
 
 Bytes IndexTraceFrame(uint32_t traceId, uint64_t globalId, const Bytes& ota) {
-    Bytes frame(16, 0);
+    // Sized once and written in place: growing it piecewise makes the optimiser see out-of-bounds paths.
+    constexpr size_t kOtaBlock = 16;
+    Bytes frame(kOtaBlock + 10 + ota.size(), 0);
     PutLE(frame, 4, traceId, 4);
-    AppendLE(frame, 0x8D9A9A8Fu, 4);  // OTA block marker 8F 9A 9A 8D
-    AppendLE(frame, 2, 2);
-    AppendLE(frame, globalId, 2);
-    AppendLE(frame, ota.size(), 2);
-    frame.insert(frame.end(), ota.begin(), ota.end());
+    PutLE(frame, kOtaBlock, 0x8D9A9A8Fu, 4);  // OTA block marker 8F 9A 9A 8D
+    PutLE(frame, kOtaBlock + 4, 2, 2);
+    PutLE(frame, kOtaBlock + 6, globalId, 2);
+    PutLE(frame, kOtaBlock + 8, ota.size(), 2);
+    std::copy(ota.begin(), ota.end(), frame.begin() + kOtaBlock + 10);
     return frame;
 }
 
