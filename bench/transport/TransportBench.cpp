@@ -22,19 +22,145 @@ using namespace libmdmonitor;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Follows a stream of trap frames as a client reads it, in pieces of any size: counts the frames and adds
+// up the drops their discard parts report. Payload bytes are skipped, not copied.
+class FrameCounter {
+public:
+    void Feed(const uint8_t* p, size_t n) {
+        while (n > 0) {
+            if (m_skip > 0) {
+                const size_t take = std::min(n, m_skip);
+                m_skip -= take;
+                p += take;
+                n -= take;
+                if (m_skip == 0) NextPart();
+                continue;
+            }
+            const size_t take = std::min(n, m_want - m_have);
+            std::memcpy(m_buf + m_have, p, take);
+            m_have += take;
+            p += take;
+            n -= take;
+            if (m_have == m_want) Collected();
+        }
+    }
+    uint64_t Frames() const { return m_frames.load(std::memory_order_acquire); }
+    uint64_t ReportedDrops() const { return m_reportedDrops.load(std::memory_order_acquire); }
+    // Traps accounted for: delivered, or reported as dropped by a later record.
+    uint64_t Accounted() const { return ReportedDrops() + Frames(); }
+
+private:
+    enum class Phase { kFrameHeader, kPartHeader, kDiscards };
+
+    static uint32_t LE32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+    void Expect(Phase phase, size_t want) {
+        m_phase = phase;
+        m_want = want;
+        m_have = 0;
+    }
+    void NextPart() {
+        if (m_frameLeft == 0) {
+            m_frames.fetch_add(1, std::memory_order_release);
+            Expect(Phase::kFrameHeader, 10);
+        } else {
+            Expect(Phase::kPartHeader, 5);
+        }
+    }
+    void Collected() {
+        switch (m_phase) {
+            case Phase::kFrameHeader:
+                m_frameLeft = LE32(m_buf + 6);
+                Expect(Phase::kPartHeader, 5);
+                return;
+            case Phase::kPartHeader: {
+                const uint32_t n = LE32(m_buf + 1);
+                m_frameLeft -= 5;
+                if (m_buf[0] == 1) {
+                    Expect(Phase::kDiscards, 5 * std::min<size_t>(n, 9));
+                    if (m_want == 0) NextPart();
+                    return;
+                }
+                m_frameLeft -= n;
+                m_skip = n;
+                if (m_skip == 0) NextPart();
+                return;
+            }
+            case Phase::kDiscards:
+                for (size_t off = 0; off < m_want; off += 5)
+                    m_reportedDrops.fetch_add(LE32(m_buf + off + 1), std::memory_order_release);
+                m_frameLeft -= m_want;
+                NextPart();
+                return;
+        }
+    }
+
+    Phase m_phase = Phase::kFrameHeader;
+    uint8_t m_buf[45];
+    size_t m_want = 10;
+    size_t m_have = 0;
+    size_t m_skip = 0;
+    uint64_t m_frameLeft = 0;
+    std::atomic<uint64_t> m_frames{0};
+    std::atomic<uint64_t> m_reportedDrops{0};
+};
+
+// The drops the discard part of one whole frame reports (0 without a discard part).
+uint64_t ReportedDropsInFrame(const uint8_t* frame, size_t len) {
+    auto le32 = [frame](size_t off) {
+        return frame[off] | (frame[off + 1] << 8) | (frame[off + 2] << 16) | (uint32_t(frame[off + 3]) << 24);
+    };
+    if (len < 15) return 0;
+    size_t off = 15 + le32(11);  // past the frame header and the trap part
+    if (off + 5 > len || frame[off] != 1) return 0;
+    const uint32_t entries = le32(off + 1);
+    uint64_t drops = 0;
+    for (uint32_t i = 0; i < entries && off + 10 + 5 * i <= len; ++i) drops += le32(off + 5 + 5 * i + 1);
+    return drops;
+}
+
+// Traps a client has seen: frames received, and drops that later frames reported.
+struct TrapTally {
+    std::atomic<uint64_t> frames{0};
+    std::atomic<uint64_t> reportedDrops{0};
+    uint64_t Frames() const { return frames.load(std::memory_order_acquire); }
+    uint64_t Accounted() const { return Frames() + reportedDrops.load(std::memory_order_acquire); }
+};
+
+// Waits until `want` traps are accounted for. A trap dropped last is reported by no later record, so the
+// wait also ends when nothing has arrived for a while; the result tells whether the count was reached.
+template <typename Counter>
+bool WaitAccounted(const Counter& counter, uint64_t want) {
+    constexpr auto kQuiet = std::chrono::seconds(2);
+    uint64_t seen = counter.Accounted();
+    auto lastProgress = Clock::now();
+    while (seen < want) {
+        if (Clock::now() - lastProgress > kQuiet) return false;
+        std::this_thread::yield();
+        const uint64_t now = counter.Accounted();
+        if (now != seen) {
+            seen = now;
+            lastProgress = Clock::now();
+        }
+    }
+    return true;
+}
+
 // A client callback that takes each frame and forgets it.
 class SinkClient : public vendor::korvane::hardware::mdmonitor::V1_0::IMDMonitorClientCallback {
 public:
     android::hardware::Return<void> trapCallback(const android::hardware::hidl_vec<uint8_t>& data) override {
         while (held.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(100));
-        frames.fetch_add(1, std::memory_order_relaxed);
-        bytes.fetch_add(data.size(), std::memory_order_relaxed);
+        // Each delivery is one whole frame.
+        const uint64_t drops = ReportedDropsInFrame(data.data(), data.size());
+        if (drops != 0) counter.reportedDrops.fetch_add(drops, std::memory_order_relaxed);
+        counter.frames.fetch_add(1, std::memory_order_release);
         return android::hardware::Void();
     }
     void Hold() { held.store(true); }
     void Release() { held.store(false); }
-    std::atomic<uint64_t> frames{0};
-    std::atomic<uint64_t> bytes{0};
+    TrapTally counter;
     std::atomic<bool> held{false};
 };
 
@@ -61,28 +187,31 @@ int Listen(const std::string& name) {
     return fd;
 }
 
-// The client end: reads and counts everything that arrives until it has want bytes.
+// The client end: reads everything that arrives and follows its frames until `traps` are accounted for
+// or the connection is shut down.
 class Reader {
 public:
-    Reader(int fd, uint64_t want) : m_fd(fd), m_want(want), m_thread([this] { Run(); }) {}
+    Reader(int fd, uint64_t traps) : m_fd(fd), m_traps(traps), m_thread([this] { Run(); }) {}
     ~Reader() {
+        // Ends a read still waiting for traps that were dropped.
+        shutdown(m_fd, SHUT_RDWR);
         m_thread.join();
         close(m_fd);
     }
-    uint64_t Received() const { return m_received.load(std::memory_order_acquire); }
+    const FrameCounter& Counter() const { return m_counter; }
 
 private:
     void Run() {
         std::vector<uint8_t> buf(1 << 18);
-        while (m_received.load(std::memory_order_relaxed) < m_want) {
+        while (m_counter.Accounted() < m_traps) {
             const ssize_t n = read(m_fd, buf.data(), buf.size());
             if (n <= 0) break;
-            m_received.fetch_add(static_cast<uint64_t>(n), std::memory_order_release);
+            m_counter.Feed(buf.data(), static_cast<size_t>(n));
         }
     }
     int m_fd;
-    uint64_t m_want;
-    std::atomic<uint64_t> m_received{0};
+    uint64_t m_traps;
+    FrameCounter m_counter;
     std::thread m_thread;
 };
 
@@ -104,15 +233,15 @@ void BM_CheckInTrap(benchmark::State& state) {
         sender.CheckInTrap(TRAP_TYPE_EM, payload.data(), payload.size());
         if (++checkedIn % batch == 0) {
             state.PauseTiming();
-            while (client->frames.load() < checkedIn) std::this_thread::yield();
+            WaitAccounted(client->counter, checkedIn);
             state.ResumeTiming();
         }
     }
-    while (client->frames.load() < checkedIn) std::this_thread::yield();
+    WaitAccounted(client->counter, checkedIn);
     sender.StopTx();
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
-    state.counters["dropped"] = static_cast<double>(checkedIn - client->frames.load());
+    state.counters["dropped"] = static_cast<double>(checkedIn - client->counter.Frames());
 }
 BENCHMARK(BM_CheckInTrap)->Arg(64)->Arg(1024)->Arg(65536);
 
@@ -145,7 +274,9 @@ void BM_EndToEndSocket(benchmark::State& state) {
     const size_t size = static_cast<size_t>(state.range(0));
     const int traps = TrapsFor(size);
     const uint64_t frameLen = FrameLen(size);
+    const uint64_t inFlight = std::max<uint64_t>(1, (1u << 20) / frameLen);
     std::vector<uint8_t> payload(size, 0x33);
+    uint64_t delivered = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string name = BenchName("e2e");
@@ -155,21 +286,25 @@ void BM_EndToEndSocket(benchmark::State& state) {
         const int peer = accept(listener, nullptr, nullptr);
         sender.StartTx();
         {
-            Reader reader(peer, frameLen * traps);
+            Reader reader(peer, traps);
+            const FrameCounter& counter = reader.Counter();
             state.ResumeTiming();
             for (int i = 0; i < traps; ++i) {
-                while (frameLen * i - reader.Received() > (1u << 20)) std::this_thread::yield();
+                if (static_cast<uint64_t>(i) - counter.Accounted() > inFlight)
+                    WaitAccounted(counter, static_cast<uint64_t>(i) - inFlight);
                 sender.CheckInTrap(TRAP_TYPE_EM, payload.data(), payload.size());
             }
-            while (reader.Received() < frameLen * traps) std::this_thread::yield();
+            WaitAccounted(counter, traps);
             state.PauseTiming();
+            delivered += counter.Frames();
         }
         sender.StopTx();
         close(listener);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * traps);
-    state.SetBytesProcessed(state.iterations() * traps * static_cast<int64_t>(frameLen));
+    state.SetItemsProcessed(static_cast<int64_t>(delivered));
+    state.SetBytesProcessed(static_cast<int64_t>(delivered * frameLen));
+    state.counters["dropped"] = static_cast<double>(state.iterations() * traps - delivered);
 }
 BENCHMARK(BM_EndToEndSocket)->Arg(64)->Arg(1024)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -183,6 +318,9 @@ void BM_PlainSocketLoop(benchmark::State& state) {
     std::memcpy(frame.data(), header, 6);
     const uint32_t len = static_cast<uint32_t>(5 + size);
     for (int i = 0; i < 4; ++i) frame[6 + i] = static_cast<uint8_t>(len >> (8 * i));
+    // The record inside: one EM trap part.
+    frame[10] = TRAP_TYPE_EM;
+    for (int i = 0; i < 4; ++i) frame[11 + i] = static_cast<uint8_t>(size >> (8 * i));
     for (auto _ : state) {
         state.PauseTiming();
         const std::string name = BenchName("plain");
@@ -193,7 +331,7 @@ void BM_PlainSocketLoop(benchmark::State& state) {
         connect(out, reinterpret_cast<sockaddr*>(&addr), alen);
         const int peer = accept(listener, nullptr, nullptr);
         {
-            Reader reader(peer, frameLen * traps);
+            Reader reader(peer, traps);
             state.ResumeTiming();
             for (int i = 0; i < traps; ++i) {
                 size_t done = 0;
@@ -203,7 +341,7 @@ void BM_PlainSocketLoop(benchmark::State& state) {
                     done += static_cast<size_t>(n);
                 }
             }
-            while (reader.Received() < frameLen * traps) std::this_thread::yield();
+            WaitAccounted(reader.Counter(), traps);
             state.PauseTiming();
         }
         close(out);
