@@ -18,6 +18,13 @@ int CategoryIndex(ICD_CATEGORY category) {
     return category >= ICD_CATEGORY_LTE && category <= ICD_CATEGORY_4 ? static_cast<int>(category) - 1 : -1;
 }
 
+// An OTA or EM message ID the layout names; without a layout decoder no message ID is known.
+bool IsKnownMessageId(FrameDecoder* decoder, TRAP_TYPE type, unsigned long id) {
+    if (decoder != nullptr && decoder->GetMsgString(type, id) != nullptr) return true;
+    MDM_LOGE("Failed to subscribe trap. No such message id: [%lu] for type: [%lu]", id, static_cast<unsigned long>(type));
+    return false;
+}
+
 }  // namespace
 
 // ---- subscriber lists ----
@@ -211,10 +218,7 @@ MONITOR_RETCODE MonitorCore::onSubscribeMultiTrap(unsigned long doerId, unsigned
         for (unsigned int i = 0; i < count; ++i) {
             const unsigned long id = ids[i];
             MDM_LOGD("MonitorCore::onSubscribeMultiTrap, msgId = [%lu]", id);
-            // Without a layout decoder no message ID is known.
-            if (decoder == nullptr || decoder->GetMsgString(type, id) == nullptr) {
-                MDM_LOGE("Failed to subscribe trap. No such message id: [%lu] for type: [%lu]", id,
-                         static_cast<unsigned long>(type));
+            if (!IsKnownMessageId(decoder, type, id)) {
                 result = MONITOR_RET_NO_SUCH_ID;
                 continue;
             }
@@ -298,10 +302,7 @@ MONITOR_RETCODE MonitorCore::onUnsubscribeMultiTrap(unsigned long doerId, unsign
         for (unsigned int i = 0; i < count; ++i) {
             const unsigned long id = ids[i];
             MDM_LOGD("MonitorCore::onUnsubscribeMultiTrap, msgId = [%lu]", id);
-            // Without a layout decoder no message ID is known.
-            if (decoder == nullptr || decoder->GetMsgString(type, id) == nullptr) {
-                MDM_LOGE("Failed to subscribe trap. No such message id: [%lu] for type: [%lu]", id,
-                         static_cast<unsigned long>(type));
+            if (!IsKnownMessageId(decoder, type, id)) {
                 result = MONITOR_RET_NO_SUCH_ID;
                 continue;
             }
