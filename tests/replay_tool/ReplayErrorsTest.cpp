@@ -20,6 +20,14 @@ struct Refusal {
     const char* message;  // part of what the tool says on stderr ("@" for the folder)
 };
 
+// The sample layout with one line changed.
+std::string LayoutWith(const std::string& from, const std::string& to) {
+    std::string text = ReadFile(Layout());
+    const size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 std::string Expand(const std::string& s, const TempDir& dir) {
     std::string out;
     for (char c : s) out += c == '@' ? dir.path() : std::string(1, c);
@@ -30,12 +38,22 @@ std::string Expand(const std::string& s, const TempDir& dir) {
 
 TEST(ReplayTool, RefusesBadInputsWithAClearMessage) {
     const std::string sync = std::string("\xAC\xDB\xCF\xE5", 4);
+    const std::string timeFrame = sync + std::string("\x00\x05\x06\x00\x00\x00\x01\x00\x00\x00", 10);
+    const std::string rat = "em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 0 mdmi_rat_info=1\n";
     const Refusal cases[] = {
         {"missing capture", {"replay", "@/none.dhl", "--layout", Layout()}, {}, 1,
          "@/none.dhl: cannot open the capture: No such file or directory"},
         {"capture is a folder", {"replay", "@", "--layout", Layout()}, {}, 1, "@: the capture is not a regular file"},
         {"empty capture", {"replay", "@/empty.dhl", "--layout", Layout()}, {{"empty.dhl", ""}}, 1,
          "@/empty.dhl: the capture holds no DHL frames"},
+        {"empty capture with AP records", {"replay", "@/empty.dhl", "--layout", Layout(), "--ap", "@/ap.txt"},
+         {{"empty.dhl", ""}, {"ap.txt", "0 plugin 0\n10 ap 21 1 01000000 00 07000000 05000000 333130323630 54657374\n"}}, 1,
+         "@/empty.dhl: the capture holds no DHL frames"},
+        {"capture that does not read", {"replay", "/proc/self/mem", "--layout", Layout()}, {}, 1,
+         "/proc/self/mem: read error: Input/output error"},
+        {"another copy of the plug-in", {"replay", "@/c.dhl", "--layout", Layout(), "--library", "@/libmdmi.so"},
+         {{"c.dhl", timeFrame}, {"libmdmi.so", ReadFile(MDMI_LIBRARY_PATH)}}, 1,
+         "@/libmdmi.so: not the libmdmi.so this tool is linked with"},
         {"garbage only", {"replay", "@/junk.dhl", "--layout", Layout()}, {{"junk.dhl", "not a capture at all" + sync}}, 1,
          "@/junk.dhl: the capture holds no DHL frames"},
         {"layout that does not load", {"replay", "@/c.dhl", "--layout", "@/bad.dat"},
@@ -66,6 +84,29 @@ TEST(ReplayTool, RefusesBadInputsWithAClearMessage) {
         {"no capture named", {"replay", "--layout", Layout()}, {}, 2, "usage: mdmi replay"},
         {"description with an unknown line", {"capture", "@/d.txt", "@/out.dhl"}, {{"d.txt", "time 0\nframes 5 00\n"}}, 1,
          "@/d.txt:2: unknown line kind 'frames'"},
+        // Input lines: the ranges of IDs and versions, nothing after a plug-in value id.
+        {"AP message ID above 35", {"replay", "@/c.dhl", "--layout", Layout(), "--ap", "@/ap.txt"},
+         {{"c.dhl", timeFrame}, {"ap.txt", "0 ap 35 1\n1 ap 36 1 00\n"}}, 1, "@/ap.txt:2: AP message ID 36 is not 0 to 35"},
+        {"negative AP message ID", {"replay", "@/c.dhl", "--layout", Layout(), "--ap", "@/ap.txt"},
+         {{"c.dhl", timeFrame}, {"ap.txt", "0 ap -1 1\n"}}, 1, "@/ap.txt:1: AP message ID -1 is not 0 to 35"},
+        {"plug-in value with more after it", {"replay", "@/c.dhl", "--layout", Layout(), "--ap", "@/ap.txt"},
+         {{"c.dhl", timeFrame}, {"ap.txt", "0 plugin 0\n0 plugin 1 00\n"}}, 1, "@/ap.txt:2: unexpected '00' after plugin 1"},
+        {"ICD record version above 255", {"capture", "@/d.txt", "@/out.dhl"},
+         {{"d.txt", "icd-record 0x7100 255\nicd-record 0x7100 256 00\n"}}, 1, "@/d.txt:2: the ICD version 256 is not 0 to 255"},
+        {"negative ICD event version", {"capture", "@/d.txt", "@/out.dhl"}, {{"d.txt", "icd-event 0x7101 -1\n"}}, 1,
+         "@/d.txt:1: the ICD version -1 is not 0 to 255"},
+        {"ICD event version 1 above 255", {"capture", "@/d.txt", "@/out.dhl"}, {{"d.txt", "time 0\nicd-event-v1 0x7102 0x100\n"}}, 1,
+         "@/d.txt:2: the ICD version 0x100 is not 0 to 255"},
+        // A layout may place a field anywhere; the frame is never made for one that lies beyond a DHL frame.
+        {"layout with the SIM field beyond a frame", {"capture", "@/d.txt", "@/out.dhl", "--layout", "@/far.dat"},
+         {{"d.txt", rat}, {"far.dat", LayoutWith("\nSIM_IDX_OFFSET,2,1", "\nSIM_IDX_OFFSET,4000000000000,1")}}, 1,
+         "@/d.txt:1: SIM_IDX_OFFSET ends at byte 4000000000001, beyond the 65535 bytes of a DHL frame"},
+        {"layout with a field beyond a frame", {"capture", "@/d.txt", "@/out.dhl", "--layout", "@/far.dat"},
+         {{"d.txt", rat}, {"far.dat", LayoutWith("mdmi_rat_info,16,4", "mdmi_rat_info,18446744073709551612,4")}}, 1,
+         "@/d.txt:1: MSG_ID_EM_L4C_MDMI_RAT_INFO_IND field mdmi_rat_info ends at byte 18446744073709551615, beyond the"},
+        {"layout with a field just past a frame", {"capture", "@/d.txt", "@/out.dhl", "--layout", "@/far.dat"},
+         {{"d.txt", rat}, {"far.dat", LayoutWith("mdmi_rat_info,16,4", "mdmi_rat_info,65532,4")}}, 1,
+         "@/d.txt:1: MSG_ID_EM_L4C_MDMI_RAT_INFO_IND field mdmi_rat_info ends at byte 65536, beyond the 65535 bytes"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +119,7 @@ TEST(ReplayTool, RefusesBadInputsWithAClearMessage) {
         EXPECT_NE(r.err.find(Expand(c.message, dir)), std::string::npos) << r.err;
         if (c.status != 0) {
             EXPECT_EQ(r.out, "") << "a refused replay prints no KPIs";
+            EXPECT_FALSE(FileExists(dir / "out.dhl")) << "a refused capture leaves no file";
         }
     }
 }

@@ -5,13 +5,17 @@
 #include <map>
 #include <set>
 
+#include <cctype>
+
 #include "asn_application.h"
 #include "der_encoder.h"
+#include "replay_tool/JsonReader.h"
+#include "replay_tool/ToolRunner.h"
+#include "replay_tool/XmlReader.h"
 #include "support/PluginHarness.h"
-#include "tools/common/AsnValueText.h"
 #include "tools/common/InputFile.h"
 #include "tools/common/TrapMessage.h"
-#include "replay_tool/ToolRunner.h"
+#include "xer_encoder.h"
 
 using namespace replay_test;
 
@@ -27,23 +31,79 @@ protected:
     std::string capture;
 };
 
-// The text after "key": up to the next comma of the top-level object (values here hold no commas).
+// A member of the line's top-level object: a number or a string as its text ("" when absent).
 std::string Member(const std::string& line, const std::string& key) {
-    const std::string tag = "\"" + key + "\":";
-    const size_t at = line.find(tag);
-    if (at == std::string::npos) return std::string();
-    const size_t start = at + tag.size();
-    const size_t end = line.find(',', start);
-    std::string v = line.substr(start, end - start);
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    return v;
+    JsonValue object;
+    if (!JsonReader::Read(line, object)) return std::string();
+    const JsonValue* v = object.Member(key);
+    return v != nullptr && (v->kind == JsonValue::Number || v->kind == JsonValue::String) ? v->text : std::string();
 }
 
-// The value member, which the tool writes last.
-std::string ValueOf(const std::string& line) {
-    const size_t at = line.find(",\"value\":");
-    if (at == std::string::npos || line.empty() || line.back() != '}') return std::string();
-    return line.substr(at + 9, line.size() - at - 10);
+std::string Compact(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// An empty element standing for a value by its name: an enumeration, a boolean.
+bool IsNamedValue(const XmlElement& x) { return x.children.size() == 1 && x.children[0].Empty() && x.text.empty(); }
+
+// The printed JSON value against the XER asn1c writes for the same structure, leaf by leaf: SEQUENCE and
+// CHOICE members by name and order, SEQUENCE OF items in order, numbers as XER writes them, enumerations and
+// booleans by their names, strings as their characters, octets and bits as their digits.
+void ExpectSameValue(const JsonValue& j, const XmlElement& x, const std::string& path) {
+    switch (j.kind) {
+        case JsonValue::Object:
+            EXPECT_EQ(Compact(x.text), "") << path;
+            if (x.children.size() != j.members.size()) {
+                ADD_FAILURE() << path << ": " << j.members.size() << " members printed, " << x.children.size() << " in XER";
+                return;
+            }
+            for (size_t i = 0; i < j.members.size(); ++i) {
+                EXPECT_EQ(j.members[i].first, x.children[i].tag) << path;
+                ExpectSameValue(j.members[i].second, x.children[i], path + "." + j.members[i].first);
+            }
+            return;
+        case JsonValue::Array:
+            EXPECT_EQ(Compact(x.text), "") << path;
+            if (x.children.size() != j.items.size()) {
+                ADD_FAILURE() << path << ": " << j.items.size() << " items printed, " << x.children.size() << " in XER";
+                return;
+            }
+            for (size_t i = 0; i < j.items.size(); ++i) {
+                const std::string at = path + "[" + std::to_string(i) + "]";
+                const XmlElement& item = x.children[i];
+                // A list of named values carries them without a wrapping element.
+                if (item.Empty() && j.items[i].kind == JsonValue::String)
+                    EXPECT_EQ(j.items[i].text, item.tag) << at;
+                else if (item.Empty() && j.items[i].kind == JsonValue::Bool)
+                    EXPECT_EQ(j.items[i].boolean ? "true" : "false", item.tag) << at;
+                else
+                    ExpectSameValue(j.items[i], item, at);
+            }
+            return;
+        case JsonValue::Null:
+            EXPECT_TRUE(x.Empty()) << path;
+            return;
+        case JsonValue::Bool:
+            EXPECT_TRUE(IsNamedValue(x) && x.children[0].tag == (j.boolean ? "true" : "false")) << path;
+            return;
+        case JsonValue::Number:
+            EXPECT_TRUE(x.children.empty()) << path;
+            EXPECT_EQ(j.text, x.text) << path;
+            return;
+        case JsonValue::String:
+            if (IsNamedValue(x)) {
+                EXPECT_EQ(j.text, x.children[0].tag) << path;
+                return;
+            }
+            EXPECT_TRUE(x.children.empty()) << path;
+            // Character strings as they stand; hexadecimal octets and bits whatever the case and blanks.
+            EXPECT_TRUE(j.text == x.text || Compact(j.text) == Compact(x.text))
+                << path << ": printed \"" << j.text << "\", XER \"" << x.text << "\"";
+            return;
+    }
 }
 
 }  // namespace
@@ -75,8 +135,8 @@ TEST_F(SampleReplay, EveryTranslatorBuiltSoFarProducesAValue) {
     }
 }
 
-// Each trap message of the hex output, decoded again with its KPI's type, re-encodes to the same bytes and
-// renders as the value the JSON output printed for it.
+// Each trap message of the hex output, decoded again with its KPI's type, re-encodes to the same bytes, and
+// the value the JSON output printed for it agrees leaf by leaf with asn1c's own XER of the decoded value.
 TEST_F(SampleReplay, EachTrapMessageDecodesToThePrintedValue) {
     const ToolResult json = RunTool(SampleReplayArgs(capture, "json"));
     const ToolResult hex = RunTool(SampleReplayArgs(capture, "hex"));
@@ -114,10 +174,22 @@ TEST_F(SampleReplay, EachTrapMessageDecodesToThePrintedValue) {
                                              &again);
         EXPECT_NE(er.encoded, -1);
         EXPECT_EQ(again, std::vector<uint8_t>(trap.value, trap.value + trap.valueLength));
-        std::string rendered;
-        AppendAsnValue(d, value, AsnTextStyle::Json, rendered);
-        EXPECT_EQ(rendered, ValueOf(jsonLines[i]));
+        std::string xer;
+        const asn_enc_rval_t xr = xer_encode(d, value, XER_F_CANONICAL,
+                                             [](const void* p, size_t n, void* key) {
+                                                 static_cast<std::string*>(key)->append(static_cast<const char*>(p), n);
+                                                 return 0;
+                                             },
+                                             &xer);
         d->free_struct(d, value, 0);
+        ASSERT_NE(xr.encoded, -1);
+        XmlElement root;
+        ASSERT_TRUE(XmlReader::Read(xer, root)) << xer;
+        JsonValue line;
+        ASSERT_TRUE(JsonReader::Read(jsonLines[i], line));
+        const JsonValue* printed = line.Member("value");
+        ASSERT_NE(printed, nullptr);
+        ExpectSameValue(*printed, root, kpi);
     }
 }
 

@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -37,6 +40,11 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+inline bool FileExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -59,8 +67,30 @@ struct ToolResult {
     std::string err;
 };
 
-// Runs the tool with the arguments; env entries ("NAME=value") are added to the environment, which always
-// holds TZ=UTC (values show local calendar times) and the sample's device properties.
+// In the child: the environment of a run (TZ=UTC, as values show local calendar times, and the sample's
+// device properties), then env entries: "NAME=value" sets, a bare "NAME" removes. Then the tool, with the
+// default action for SIGPIPE whatever the test process does with it.
+[[noreturn]] inline void ExecTool(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    setenv("TZ", "UTC", 1);
+    setenv("MDMI_PROPERTIES", (SampleDir() + "/device.properties").c_str(), 1);
+    for (const std::string& e : env) {
+        const size_t eq = e.find('=');
+        if (eq == std::string::npos)
+            unsetenv(e.c_str());
+        else
+            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> argv;
+    const std::string tool = ToolPath();
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+}
+
+// Runs the tool with the arguments, standard output and error to files.
 inline ToolResult RunTool(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     TempDir dir;
     const std::string outPath = dir / "out", errPath = dir / "err";
@@ -70,22 +100,86 @@ inline ToolResult RunTool(const std::vector<std::string>& args, const std::vecto
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        setenv("TZ", "UTC", 1);
-        setenv("MDMI_PROPERTIES", (SampleDir() + "/device.properties").c_str(), 1);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        const std::string tool = ToolPath();
-        argv.push_back(const_cast<char*>(tool.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
+        ExecTool(args, env);
     }
     ToolResult r;
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
     r.out = ReadFile(outPath);
     r.err = ReadFile(errPath);
+    return r;
+}
+
+// Runs the tool with its standard output on a pipe that nobody reads, closed before the tool writes (as
+// `mdmi replay ... | head -0`); the signal that ended it, 0 when it exited.
+inline int RunToolIntoClosedPipe(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDERR_FILENO);
+        ExecTool(args, env);
+    }
+    close(fds[0]);
+    close(fds[1]);
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+struct TerminalResult {
+    int status = -1;
+    std::string terminal;  // what the tool wrote to the terminal (raw: no line-end translation)
+    std::string out;       // its standard output when that went to a file
+};
+
+// Runs the tool with its standard error on a pseudo-terminal, and its standard output there too when
+// outToTerminal (otherwise to a file).
+inline TerminalResult RunToolOnTerminal(const std::vector<std::string>& args, bool outToTerminal) {
+    TerminalResult r;
+    TempDir dir;
+    const std::string outPath = dir / "out";
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return r;
+    // Opened here and handed down, so that the terminal has a user from the start to the tool's end.
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+        close(master);
+        return r;
+    }
+    termios raw {};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        dup2(slave, STDERR_FILENO);
+        dup2(outToTerminal ? slave : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+        close(slave);
+        ExecTool(args, {});
+    }
+    close(slave);
+    // Read while the tool runs, so that it never waits on a full terminal; the read fails once every end of
+    // the terminal in the child is closed.
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) {
+            r.terminal.append(buffer, static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    close(master);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    r.out = ReadFile(outPath);
     return r;
 }
 

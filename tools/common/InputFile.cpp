@@ -80,13 +80,17 @@ bool ParseHostInputLine(const std::string& line, HostInput& input, std::string& 
     };
     long long id = 0, version = 0;
     if (kind == "plugin") {
+        std::string extra;
         if (!ParseInputNumber(idText, id)) return fail("expected a plug-in value id");
+        if (in >> extra) return fail("unexpected '" + extra + "' after plugin " + idText);
         input.source = KPI_SOURCE_PLUGIN;
         input.id = static_cast<uint32_t>(id);
     } else if (kind == "ap") {
         in >> versionText;
         if (!ParseInputNumber(idText, id) || !ParseInputNumber(versionText, version))
             return fail("expected: ap ID VERSION [HEX]");
+        if (id < 0 || id > kMaxApMessageId)
+            return fail("AP message ID " + idText + " is not 0 to " + std::to_string(kMaxApMessageId));
         input.source = KPI_SOURCE_AP;
         input.id = static_cast<uint32_t>(id);
         for (int i = 0; i < 4; ++i) input.bytes.push_back(static_cast<uint8_t>(version >> (8 * i)));
@@ -95,6 +99,8 @@ bool ParseHostInputLine(const std::string& line, HostInput& input, std::string& 
         in >> versionText;
         if (!ParseInputNumber(idText, id) || !ParseInputNumber(versionText, version) || id < 0 || id > 0xFFFF)
             return fail("expected: " + kind + " ID VERSION [HEX]");
+        // The tunneling header holds the version in one byte.
+        if (version < 0 || version > 0xFF) return fail("the ICD version " + versionText + " is not 0 to 255");
         std::vector<uint8_t> body;
         if (!AppendInputHex(Rest(in), body)) return fail("malformed hex bytes");
         input.source = KPI_SOURCE_ICD;

@@ -1,9 +1,10 @@
 // The host's text file of inputs, one a line ('#' starts a comment, blank lines are skipped):
 //
 //   plugin ID                         a value the plug-in makes itself (0 deviceName, 1 mibVersion)
-//   ap ID VERSION [HEX...]            AP-side message ID; the record is VERSION (32-bit LE) then the bytes
-//   icd-record ID VERSION [HEX...]    ICD record ID (e.g. 0x7100) with its body bytes
-//   icd-event ID VERSION [HEX...]     ICD event ID (version 2 header) with its body bytes
+//   ap ID VERSION [HEX...]            AP-side message ID (0 to 35); the record is VERSION (32-bit LE) then the
+//                                     bytes
+//   icd-record ID VERSION [HEX...]    ICD record ID (e.g. 0x7100), version 0 to 255, with its body bytes
+//   icd-event ID VERSION [HEX...]     ICD event ID (version 2 header), version 0 to 255, with its body bytes
 //   em NAME SIM [PATH=INT...] [raw=HEX]   an EM message with integer fields by path
 //
 // HEX is hexadecimal bytes, spaces between them optional ("01 00 ff" or "0100ff").
@@ -25,6 +26,9 @@ struct HostInput {
     std::shared_ptr<MapEmMessage> em;   // EM input
     int line = 0;
 };
+
+// AP-side message IDs run from 0 to this.
+constexpr long long kMaxApMessageId = 35;
 
 // Reads every input; false with a message naming the file and line on the first malformed line.
 bool ReadHostInputs(const std::string& path, std::vector<HostInput>& inputs, std::string& error);

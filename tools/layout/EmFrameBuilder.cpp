@@ -1,6 +1,9 @@
 #include "tools/layout/EmFrameBuilder.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "tools/common/DhlWriter.h"
 
 using libmdmonitor::FrameDecoder;
 
@@ -19,8 +22,20 @@ void PutLE(std::vector<uint8_t>& frame, uint64_t offset, uint64_t size, uint64_t
     for (uint64_t i = 0; i < size && i < 8; ++i) frame[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// Grows the frame to end, which lies inside the largest frame (checked with Inside first).
 void Grow(std::vector<uint8_t>& frame, uint64_t end) {
     if (frame.size() < end) frame.resize(static_cast<size_t>(end), 0);
+}
+
+uint64_t End(uint64_t offset, uint64_t size) { return size > UINT64_MAX - offset ? UINT64_MAX : offset + size; }
+
+// A layout may place a field anywhere; nothing is allocated for one beyond the largest DHL frame. False
+// with the field named.
+bool Inside(const std::string& what, uint64_t end, std::string& error) {
+    if (end <= DhlWriter::kMaxPayload) return true;
+    error = what + " ends at byte " + std::to_string(end) + ", beyond the " + std::to_string(DhlWriter::kMaxPayload) +
+            " bytes of a DHL frame";
+    return false;
 }
 
 }  // namespace
@@ -71,14 +86,20 @@ bool EmFrameBuilder::Build(const EmMessageValues& msg, std::vector<uint8_t>& fra
         error = "message ID " + std::to_string(msgId) + " does not fit the layout's message ID field";
         return false;
     }
+    if (!Inside("MSG_ID_OFFSET", End(idPos.offset, idPos.size), error) ||
+        !Inside("SIM_IDX_OFFSET", End(simPos.offset, simPos.size), error))
+        return false;
+    auto fieldsEnd = m_positions.fieldsEnd.find(msg.name);
+    if (fieldsEnd != m_positions.fieldsEnd.end() &&
+        !Inside(msg.name + " field " + fieldsEnd->second.field, fieldsEnd->second.end, error))
+        return false;
     uint64_t simRaw = 0;
     if (!SimValue(msg.sim, simRaw, error)) return false;
 
     frame.assign(msg.minLength, 0);
     Grow(frame, idPos.offset + idPos.size);
     Grow(frame, simPos.offset + simPos.size);
-    auto fieldsEnd = m_positions.fieldsEnd.find(msg.name);
-    if (fieldsEnd != m_positions.fieldsEnd.end()) Grow(frame, fieldsEnd->second);
+    if (fieldsEnd != m_positions.fieldsEnd.end()) Grow(frame, fieldsEnd->second.end);
     PutLE(frame, idPos.offset, idPos.size, msgId);
     PutLE(frame, simPos.offset, simPos.size, simRaw);
 
@@ -88,7 +109,9 @@ bool EmFrameBuilder::Build(const EmMessageValues& msg, std::vector<uint8_t>& fra
             error = msg.name + " has no field " + f.path + " in the layout";
             return false;
         }
+        const std::string what = msg.name + " field " + f.path;
         if (f.isBytes) {
+            if (!Inside(what, End(offset, f.bytes.size()), error)) return false;
             Grow(frame, offset + f.bytes.size());
             std::copy(f.bytes.begin(), f.bytes.end(), frame.begin() + static_cast<std::ptrdiff_t>(offset));
             continue;
@@ -97,6 +120,7 @@ bool EmFrameBuilder::Build(const EmMessageValues& msg, std::vector<uint8_t>& fra
             error = std::to_string(f.value) + " does not fit the " + std::to_string(size) + "-byte field " + f.path;
             return false;
         }
+        if (!Inside(what, End(offset, size), error)) return false;
         Grow(frame, offset + size);
         PutLE(frame, offset, size, static_cast<uint64_t>(f.value));
     }
@@ -112,6 +136,9 @@ bool EmFrameBuilder::Build(const EmMessageValues& msg, std::vector<uint8_t>& fra
             error = "an empty peer buffer cannot be written";
             return false;
         }
+        if (!Inside("MSG_PEERSIZE_OFFSET", End(sizePos.offset, sizePos.size), error) ||
+            !Inside("the peer buffer of " + msg.name, End(peerOffset, msg.peer.size()), error))
+            return false;
         Grow(frame, sizePos.offset + sizePos.size);
         Grow(frame, peerOffset + msg.peer.size());
         std::copy(msg.peer.begin(), msg.peer.end(), frame.begin() + static_cast<std::ptrdiff_t>(peerOffset));

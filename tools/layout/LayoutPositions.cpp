@@ -1,6 +1,7 @@
 #include "tools/layout/LayoutPositions.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +67,9 @@ bool ReadLayoutPositions(const std::string& path, LayoutPositions& out, std::str
                 const char* open = std::strchr(key, '(');
                 uint64_t offset = 0, size = 0;
                 if (open != nullptr && Number(tokens[2], offset) && Number(tokens[3], size)) {
-                    uint64_t& end = out.fieldsEnd[std::string(key, static_cast<size_t>(open - key))];
-                    if (offset + size > end) end = offset + size;
+                    LayoutReach& reach = out.fieldsEnd[std::string(key, static_cast<size_t>(open - key))];
+                    const uint64_t end = size > UINT64_MAX - offset ? UINT64_MAX : offset + size;
+                    if (reach.field.empty() || end > reach.end) reach = {end, tokens[1]};
                 }
             }
         } else if (std::strcmp(key, "MSG_PEERSIZE_OFFSET") == 0) {

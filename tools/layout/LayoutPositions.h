@@ -14,14 +14,20 @@ struct LayoutPosition {
     uint64_t size = 0;
 };
 
+// How far a message's fields reach: the end of the furthest (offset + size, at most UINT64_MAX) and its name.
+struct LayoutReach {
+    uint64_t end = 0;
+    std::string field;
+};
+
 struct LayoutPositions {
     LayoutPosition msgId;
     LayoutPosition simIndex;
     LayoutPosition peerSize;
     bool hasPeerHeaderSize = false;
     uint64_t peerHeaderSize = 0;
-    // Message name -> end of its furthest field (offset + size), from MSG_INFO.
-    std::map<std::string, uint64_t> fieldsEnd;
+    // Message name -> its furthest field, from MSG_INFO.
+    std::map<std::string, LayoutReach> fieldsEnd;
 };
 
 // False with a reason when the file cannot be read.

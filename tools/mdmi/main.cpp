@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "libmdmonitor/core/MonitorLog.h"
@@ -29,8 +31,9 @@ void Usage() {
 
 int Replay(int argc, char** argv) {
     ReplayOptions o;
-    o.library = MDMI_DEFAULT_LIBRARY;
-    bool progress = isatty(STDERR_FILENO) == 1;
+    // The progress line is drawn on a terminal, and not over KPI lines written to the same screen.
+    const bool outToTerminal = isatty(STDOUT_FILENO) == 1;
+    bool progress = isatty(STDERR_FILENO) == 1 && !outToTerminal;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -85,6 +88,10 @@ int Replay(int argc, char** argv) {
         return 2;
     }
     o.progress = progress;
+    // The level asked for is also what the log writes to standard error, unless MDMI_LOG_PRIORITY says
+    // otherwise; set before anything logs or any thread runs.
+    if (o.monitorLogLevel >= 0 && std::getenv("MDMI_LOG_PRIORITY") == nullptr)
+        setenv("MDMI_LOG_PRIORITY", std::to_string(o.monitorLogLevel).c_str(), 1);
 
     // The DHL player prints its end-of-file notices on standard output; the KPIs get a stream of their own
     // and those notices go nowhere.
@@ -100,8 +107,9 @@ int Replay(int argc, char** argv) {
         dup2(devnull, STDOUT_FILENO);
         close(devnull);
     }
+    // People at a terminal see each KPI as it is made; a file or a pipe gets large writes.
     static char buffer[1 << 16];
-    std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+    std::setvbuf(out, buffer, outToTerminal ? _IOLBF : _IOFBF, sizeof buffer);
     int status = RunReplay(o, out, stderr);
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::perror("mdmi replay: writing the KPIs");
@@ -152,8 +160,17 @@ int Capture(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "replay") == 0) return Replay(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "capture") == 0) return Capture(argc - 2, argv + 2);
+    // Whatever a file makes the tool attempt, running out of memory is a failure reported, not an abort.
+    try {
+        if (argc >= 2 && std::strcmp(argv[1], "replay") == 0) return Replay(argc - 2, argv + 2);
+        if (argc >= 2 && std::strcmp(argv[1], "capture") == 0) return Capture(argc - 2, argv + 2);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "mdmi %s: out of memory\n", argv[1]);
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mdmi %s: %s\n", argv[1], e.what());
+        return 1;
+    }
     Usage();
     return 2;
 }

@@ -1,7 +1,10 @@
 #include "tools/replay/MonitorReplay.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "libmdmonitor/decoder/FrameInfo.h"
 #include "libmdmonitor/replay/DHLStreamPlayer.h"
@@ -18,6 +21,17 @@ constexpr size_t kRecordOverhead = 64;
 // The capture stands in for the modem, which already logged what it logged: every command succeeds.
 MDM_LOG_CONTROL_RETCODE AcceptEveryCommand(MDM_LOG_CONTROL_CMD, unsigned int, const void*, void*) {
     return MDM_LOG_CTRL_RET_OK;
+}
+
+// After the player gave its last frame: true when the file was read to its end; false with the read error.
+bool AtEndOfFile(DHLStreamPlayer& player, const std::string& path, std::string& error) {
+    uint8_t byte = 0;
+    errno = 0;
+    const int next = player.CheckOut(byte);
+    if (next == 0) return true;
+    error = path + ": read error: " +
+            (next < 0 && errno != 0 ? std::string(std::strerror(errno)) : std::string("the reading stopped before the end"));
+    return false;
 }
 
 }  // namespace
@@ -106,7 +120,7 @@ bool MonitorReplay::Play(const std::string& path, FeedCounts& counts,
     }
     size_t window = 0;
     auto lastProgress = std::chrono::steady_clock::now();
-    bool ok = true;
+    bool ok = true, stopped = false;
     uint8_t type = 0;
     size_t length = 0;
     while (const uint8_t* frame = player.GetFrame(type, length)) {
@@ -127,7 +141,10 @@ bool MonitorReplay::Play(const std::string& path, FeedCounts& counts,
                 ok = false;
                 break;
             }
-            if (stop && stop()) break;
+            if (stop && stop()) {
+                stopped = true;
+                break;
+            }
             const auto now = std::chrono::steady_clock::now();
             if (progress && now - lastProgress >= std::chrono::milliseconds(250)) {
                 lastProgress = now;
@@ -135,6 +152,9 @@ bool MonitorReplay::Play(const std::string& path, FeedCounts& counts,
             }
         }
     }
+    // The player ends the same way at the end of the file and on a read error; at the end, the file has no
+    // byte left to give.
+    if (ok && !stopped && !AtEndOfFile(player, path, error)) ok = false;
     player.CloseFile();
     if (ok) ok = SendMark(error) && WaitMark(m_marks, error);
     if (progress) progress(counts);

@@ -16,6 +16,7 @@
 #include "tools/common/KpiRouter.h"
 #include "tools/common/PluginLoader.h"
 #include "tools/layout/LayoutLoad.h"
+#include "tools/replay/LinkedPlugin.h"
 #include "tools/replay/ReplaySysroot.h"
 #include "tools/replay/TrapClient.h"
 
@@ -139,10 +140,15 @@ int RunReplay(const ReplayOptions& o, std::FILE* out, std::FILE* err, ReplayRepo
         if (!sysroot.Install(layout, error)) return fail(error);
     }
     libmdmonitor::FrameDecoder* decoder = libmdmonitor::FrameDecoder::GetInstance(nullptr);
+    // The decoder holds its tables now: the private folder is not needed any more, and a replay that is
+    // killed from here on (a closed pipe, Ctrl-C) leaves nothing behind.
+    sysroot.Remove();
     if (decoder == nullptr) return fail(layout + ": the monitor cannot load the layout");
 
+    const std::string library = o.library.empty() ? LinkedPluginPath(error) : o.library;
+    if (library.empty() || !IsLinkedPlugin(library, error)) return fail(error);
     PluginLoader plugin;
-    if (!plugin.load(o.library)) return fail(plugin.error());
+    if (!plugin.load(library)) return fail(plugin.error());
     plugin.initialize();
     plugin.setModemBaseTime(0, o.baseMicros);
     struct Finalize {
@@ -196,11 +202,12 @@ int RunReplay(const ReplayOptions& o, std::FILE* out, std::FILE* err, ReplayRepo
         replay.Stop();
         if (!played) return fail(error);
     }
+    // A capture without frames is refused before the AP records make any KPI.
+    if (report.feed.frames == 0) return fail(o.capture + ": the capture holds no DHL frames");
     translator.Finish();
     if (!translator.Error().empty()) return fail(translator.Error());
     report.traps = translator.Counts();
     std::fflush(out);
-    if (report.feed.frames == 0) return fail(o.capture + ": the capture holds no DHL frames");
     // Text is read by people: the summary follows the KPIs. The other formats keep their stream clean.
     PrintReplaySummary(o.format == KpiFormat::Text ? out : err, report, manager);
     if (reportOut != nullptr) *reportOut = report;

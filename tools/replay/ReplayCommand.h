@@ -15,7 +15,7 @@ struct ReplayOptions {
     std::string capture;
     std::string layout;     // "" : the layout the monitor finds as on a device
     std::string apRecords;  // "" : none
-    std::string library;    // the plug-in, loaded with dlopen
+    std::string library;    // the plug-in, loaded with dlopen: the linked libmdmi.so ("": found by itself)
     KpiFormat format = KpiFormat::Text;
     std::vector<std::string> kpis;  // "" : every KPI
     uint64_t baseMicros = 1420070400000000ull;  // modem time 0: 2015-01-01T00:00:00Z

@@ -22,7 +22,9 @@ constexpr const char* kLinkName = "mdm_layout_desc_replay.dat";
 
 }  // namespace
 
-ReplaySysroot::~ReplaySysroot() {
+ReplaySysroot::~ReplaySysroot() { Remove(); }
+
+void ReplaySysroot::Remove() {
     if (m_installed) {
         if (m_hadSysroot)
             setenv("MDMI_SYSROOT", m_previousSysroot.c_str(), 1);
@@ -36,6 +38,8 @@ ReplaySysroot::~ReplaySysroot() {
         else
             unlink(it->c_str());
     }
+    m_made.clear();
+    m_installed = false;
 }
 
 bool ReplaySysroot::Install(const std::string& layoutPath, std::string& error) {

@@ -1,6 +1,7 @@
 // Puts a chosen layout description file where the monitor core looks for it on a device, under a private
-// folder that MDMI_SYSROOT points at while the object lives; the folder goes away with it and MDMI_SYSROOT
-// is given back its earlier value.
+// folder that MDMI_SYSROOT points at until Remove() (or the end of the object): then the folder goes away
+// and MDMI_SYSROOT is given back its earlier value. The monitor's decoder keeps its tables once loaded, so
+// the folder is removed as soon as the layout is in: a replay killed later leaves nothing behind.
 #pragma once
 
 #include <string>
@@ -15,6 +16,8 @@ public:
 
     // False with a reason when the folder or the link cannot be made.
     bool Install(const std::string& layoutPath, std::string& error);
+    // Removes the links and folders made and restores MDMI_SYSROOT; nothing happens a second time.
+    void Remove();
 
 private:
     std::vector<std::string> m_made;  // links and folders, in the order made

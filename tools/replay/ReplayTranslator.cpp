@@ -1,5 +1,8 @@
 #include "tools/replay/ReplayTranslator.h"
 
+#include <exception>
+#include <new>
+
 #include "IcdFrame.h"
 #include "tools/layout/LayoutEmMessage.h"
 
@@ -62,6 +65,17 @@ const std::vector<int>& ReplayTranslator::EmRoute(uint64_t msgId, const char* na
 
 void ReplayTranslator::OnTrap(MonitorTrapType type, const uint8_t* payload, size_t length) {
     std::lock_guard<std::mutex> guard(m_lock);
+    // Runs on the monitor's sender thread, where nothing may escape: a failure stops the replay instead.
+    try {
+        Take(type, payload, length);
+    } catch (const std::bad_alloc&) {
+        if (m_error.empty()) m_error = "out of memory";
+    } catch (const std::exception& e) {
+        if (m_error.empty()) m_error = e.what();
+    }
+}
+
+void ReplayTranslator::Take(MonitorTrapType type, const uint8_t* payload, size_t length) {
     if (type >= 0 && static_cast<size_t>(type) < libmdmonitor::TRAP_TYPE_SLOTS) ++m_counts.traps[type];
     switch (type) {
         case libmdmonitor::TRAP_TYPE_PSTIME:

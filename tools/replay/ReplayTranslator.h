@@ -47,6 +47,8 @@ public:
     std::string Error();
 
 private:
+    // OnTrap under the lock.
+    void Take(libmdmonitor::TRAP_TYPE type, const uint8_t* payload, size_t length);
     void Translate(const RoutedInput& input, const std::vector<int>& kpis, uint64_t modemMicros,
                    const InputLabel& label, const TranslateContext* context);
     // AP records up to this modem time (all of them when last), each before the modem input of its time.
