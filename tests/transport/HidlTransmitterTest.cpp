@@ -67,7 +67,9 @@ TEST(HidlLayerTest, CountsHoldUnderConcurrentCopiesAndPromotions) {
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Let the promoting threads get going (on a loaded machine they may start late), then drop the root.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (promoted.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     root.clear();  // the object goes while others may still hold promoted references
     for (auto& t : threads) t.join();
     EXPECT_EQ(alive.load(), 0);
