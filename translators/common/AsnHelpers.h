@@ -79,10 +79,10 @@ E* AppendNew(List& list) {
     return element;
 }
 
-// Sets an OCTET STRING (or any character string) to a heap copy of n bytes, NUL-terminated. False when
-// out of memory.
-inline bool SetOctets(OCTET_STRING_t& s, const void* bytes, size_t n) {
-    uint8_t* buf = static_cast<uint8_t*>(std::calloc(n + 1, 1));
+// Replaces the buffer of an OCTET STRING (or any character string) with a zero-filled heap buffer of
+// `capacity` bytes holding a copy of the n bytes (capacity >= n). False when out of memory.
+inline bool ReplaceOctets(OCTET_STRING_t& s, const void* bytes, size_t n, size_t capacity) {
+    uint8_t* buf = static_cast<uint8_t*>(std::calloc(capacity, 1));
     if (buf == nullptr) return false;
     if (n > 0 && bytes != nullptr) std::memcpy(buf, bytes, n);
     std::free(s.buf);
@@ -90,6 +90,10 @@ inline bool SetOctets(OCTET_STRING_t& s, const void* bytes, size_t n) {
     s.size = static_cast<int>(n);
     return true;
 }
+
+// Sets an OCTET STRING (or any character string) to a heap copy of n bytes, NUL-terminated. False when
+// out of memory.
+inline bool SetOctets(OCTET_STRING_t& s, const void* bytes, size_t n) { return ReplaceOctets(s, bytes, n, n + 1); }
 
 inline bool SetText(OCTET_STRING_t& s, const char* text) { return SetOctets(s, text, std::strlen(text)); }
 

@@ -9,6 +9,7 @@
 
 #include "BaseTranslator.h"
 #include "OCTET_STRING.h"
+#include "translators/common/AsnHelpers.h"
 #include "translators/common/RecordReader.h"
 
 namespace mdmi {
@@ -31,13 +32,7 @@ inline bool PayloadCopyLength(int32_t length, int32_t limit, size_t available, s
 // Sets an OCTET STRING to a heap copy of exactly n bytes (no terminator). An empty copy still gets a
 // one-byte buffer, so that a null buffer always means out of memory. False when out of memory.
 inline bool SetOctetsExact(OCTET_STRING_t& s, const uint8_t* bytes, size_t n) {
-    uint8_t* buf = static_cast<uint8_t*>(std::calloc(n == 0 ? 1 : n, 1));
-    if (buf == nullptr) return false;
-    if (n > 0 && bytes != nullptr) std::memcpy(buf, bytes, n);
-    std::free(s.buf);
-    s.buf = buf;
-    s.size = static_cast<int>(n);
-    return true;
+    return ReplaceOctets(s, bytes, n, n == 0 ? 1 : n);
 }
 
 // A reader over a record that was handed on by pointer alone: the bytes from the pointer to the end of

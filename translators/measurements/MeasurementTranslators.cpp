@@ -37,6 +37,21 @@ constexpr long kSinrFloor = -20;
 
 long AtLeast(long value, long floor) { return std::max(value, floor); }
 
+// RSRP (three s16), RSRQ (three s8) and RSSI (three s16) of one cell entry, combined then per receive
+// antenna; RSRQ and RSSI are reported at their floors at the least.
+template <typename Cell>
+void ReadSignalLevels(RecordReader& r, size_t rsrp, size_t rsrq, size_t rssi, Cell& cell) {
+    cell.rsrp = r.s16(rsrp);
+    cell.rsrpRx0 = r.s16(rsrp + 2);
+    cell.rsrpRx1 = r.s16(rsrp + 4);
+    cell.rsrq = AtLeast(r.s8(rsrq), kRsrqFloor);
+    cell.rsrqRx0 = AtLeast(r.s8(rsrq + 1), kRsrqFloor);
+    cell.rsrqRx1 = AtLeast(r.s8(rsrq + 2), kRsrqFloor);
+    cell.rssi = AtLeast(r.s16(rssi), kRssiFloor);
+    cell.rssiRx0 = AtLeast(r.s16(rssi + 2), kRssiFloor);
+    cell.rssiRx1 = AtLeast(r.s16(rssi + 4), kRssiFloor);
+}
+
 // A version 1 ICD record; a null body clears the result flag (whatever the version).
 bool RecordBody(BaseTranslator& t, uint16_t id, RecordReader& body) {
     return mdmi::IcdBody(t, TRAP_TYPE_ICD_RECORD, id, 1, mdmi::Nothing::ClearResult, body);
@@ -164,15 +179,7 @@ MDMI_TRANSLATOR(servingCellMeasurement) {
         cell->systemFrameNumber = static_cast<long>(bits(w, 0, 9));
         cell->subframeNumber = static_cast<long>(bits(w, 10, 13));
         cell->physCellId = static_cast<long>(bits(h, 8, 16));
-        cell->rsrp = r.s16(e + serving::kRsrp);
-        cell->rsrpRx0 = r.s16(e + serving::kRsrp + 2);
-        cell->rsrpRx1 = r.s16(e + serving::kRsrp + 4);
-        cell->rsrq = AtLeast(r.s8(e + serving::kRsrq), kRsrqFloor);
-        cell->rsrqRx0 = AtLeast(r.s8(e + serving::kRsrq + 1), kRsrqFloor);
-        cell->rsrqRx1 = AtLeast(r.s8(e + serving::kRsrq + 2), kRsrqFloor);
-        cell->rssi = AtLeast(r.s16(e + serving::kRssi), kRssiFloor);
-        cell->rssiRx0 = AtLeast(r.s16(e + serving::kRssi + 2), kRssiFloor);
-        cell->rssiRx1 = AtLeast(r.s16(e + serving::kRssi + 4), kRssiFloor);
+        ReadSignalLevels(r, e + serving::kRsrp, e + serving::kRsrq, e + serving::kRssi, *cell);
         cell->sinr = AtLeast(r.s8(e + serving::kSinr), kSinrFloor);
         cell->sinrRx0 = AtLeast(r.s8(e + serving::kSinr + 1), kSinrFloor);
         cell->sinrRx1 = AtLeast(r.s8(e + serving::kSinr + 2), kSinrFloor);
@@ -215,15 +222,7 @@ MDMI_TRANSLATOR(neighborCellMeasurements) {
             cell->systemFrameNumber = static_cast<long>(bits(g, 3, 12));
             cell->subframeNumber = static_cast<long>(bits(g, 13, 16));
             cell->physCellId = static_cast<long>(bits(r.u32(e + neighbor::kPci), 0, 8));
-            cell->rsrp = r.s16(e + neighbor::kRsrp);
-            cell->rsrpRx0 = r.s16(e + neighbor::kRsrp + 2);
-            cell->rsrpRx1 = r.s16(e + neighbor::kRsrp + 4);
-            cell->rsrq = AtLeast(r.s8(e + neighbor::kRsrq), kRsrqFloor);
-            cell->rsrqRx0 = AtLeast(r.s8(e + neighbor::kRsrq + 1), kRsrqFloor);
-            cell->rsrqRx1 = AtLeast(r.s8(e + neighbor::kRsrq + 2), kRsrqFloor);
-            cell->rssi = AtLeast(r.s16(e + neighbor::kRssi), kRssiFloor);
-            cell->rssiRx0 = AtLeast(r.s16(e + neighbor::kRssi + 2), kRssiFloor);
-            cell->rssiRx1 = AtLeast(r.s16(e + neighbor::kRssi + 4), kRssiFloor);
+            ReadSignalLevels(r, e + neighbor::kRsrp, e + neighbor::kRsrq, e + neighbor::kRssi, *cell);
             cell->earfcn = earfcn;
             cell->priority = static_cast<long>(bits(g, 23, 25));
             cell->carrierIndex = static_cast<long>(bits(h, 24, 25));
