@@ -128,6 +128,8 @@ public:
 
     // ---- layout file ----
     bool LoadFromDESC(const char* path);
+    // True when the layout read at construction loaded completely (the decoder keeps what it read either way).
+    bool IsLoaded() const { return m_loaded; }
     static bool SearchLayoutFile(const char* folder, char* buffer, size_t bufferSize);
     static bool ExtractTokens(char* line, char** tokens, size_t& count);
     static const SECTION_PARSING_INFO* GetSectionParsingInfo(const char* name);
@@ -239,6 +241,7 @@ private:
     MODEM_TIME_INFO m_modemTimeInfo = {};
     MODEM_EM_FILTER_INFO m_modemEMFilterInfo = {};
     LogCache m_logCache;
+    bool m_loaded = false;
 };
 
 }  // namespace libmdmonitor

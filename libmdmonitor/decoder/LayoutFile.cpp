@@ -222,7 +222,8 @@ bool FrameDecoder::SearchLayoutFile(const char* folder, char* buffer, size_t buf
 FrameDecoder::FrameDecoder(const char* path) {
     MDM_LOGD("LayoutDescPath = [%s]", path != nullptr ? path : "NULL");
     if (path != nullptr) {
-        if (!LoadFromDESC(path)) MDM_LOGE("Failed to load layout description file: [%s]", path);
+        m_loaded = LoadFromDESC(path);
+        if (!m_loaded) MDM_LOGE("Failed to load layout description file: [%s]", path);
         return;
     }
     const char* deviceFolder =
@@ -232,7 +233,8 @@ FrameDecoder::FrameDecoder(const char* path) {
     if (!SearchLayoutFile(folder.c_str(), found, sizeof found))
         MDM_LOGE("Failed to find layout file in folder [%s].", folder.c_str());
     MDM_LOGD("Layout file [%s] was found!", found);
-    if (!LoadFromDESC(found)) MDM_LOGE("Failed to load layout description file: [%s]", found);
+    m_loaded = LoadFromDESC(found);
+    if (!m_loaded) MDM_LOGE("Failed to load layout description file: [%s]", found);
 }
 
 FrameDecoder::~FrameDecoder() = default;

@@ -525,6 +525,7 @@ TEST_F(DefaultLayoutFolder, VendorFolderUnlessSingleBinModem) {
         EXPECT_TRUE(log.Has(ANDROID_LOG_DEBUG,
                             "Layout file [" + root.path() + "/vendor/etc/mddb/mdm_layout_desc_v.dat] was found!"));
         EXPECT_STREQ(decoder.GetMsgString(TRAP_TYPE_EM, 1), "FROM_v");
+        EXPECT_TRUE(decoder.IsLoaded());
     }
     log.Take();
     ASSERT_EQ(__system_property_set("ro.vendor.korvane_single_bin_modem_support", "1"), 0);
@@ -552,6 +553,7 @@ TEST_F(DefaultLayoutFolder, NoLayoutLeavesAnEmptyDecoder) {
     FRAME_INFO info = {};
     EXPECT_FALSE(decoder.ParseFrameInfo(DHL_PRIMITIVE, 0, frame.data(), frame.size(), info));
     EXPECT_FALSE(decoder.IsSupportedDEF());
+    EXPECT_FALSE(decoder.IsLoaded());
 }
 
 TEST_F(DefaultLayoutFolder, RegistryKeysDecodersByPath) {

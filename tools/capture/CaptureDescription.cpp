@@ -65,14 +65,15 @@ private:
     }
 
     bool UseLayout(const std::string& path, std::string& error) {
-        if (!LayoutLoads(path, error)) return false;
-        LayoutPositions positions;
-        if (!ReadLayoutPositions(path, positions, error)) return false;
+        if (!LayoutReadable(path, error)) return false;
         libmdmonitor::FrameDecoder* decoder = libmdmonitor::FrameDecoder::GetInstance(path.c_str());
         if (decoder == nullptr) {
             error = path + ": the layout cannot be loaded";
             return false;
         }
+        if (!LayoutLoaded(decoder, path, error)) return false;
+        LayoutPositions positions;
+        if (!ReadLayoutPositions(path, positions, error)) return false;
         m_builder = std::make_unique<EmFrameBuilder>(*decoder, std::move(positions));
         m_layoutPath = path;
         return true;

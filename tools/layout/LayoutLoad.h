@@ -1,9 +1,16 @@
 // Checks a layout description file before the monitor relies on it: the monitor's decoder keeps going with
-// whatever part of a broken file it read, so the tools load it once more and look at the outcome.
+// whatever part of a broken file it read, so the tools look at the outcome of its load.
 #pragma once
 
 #include <string>
 
-// True when the file reads completely and gives the positions every frame needs; otherwise false with a
-// reason naming the file (the decoder's own messages say which line failed).
-bool LayoutLoads(const std::string& path, std::string& error);
+namespace libmdmonitor {
+class FrameDecoder;
+}
+
+// True when the file can be opened; otherwise false with a reason naming the file.
+bool LayoutReadable(const std::string& path, std::string& error);
+
+// True when the decoder read its layout from path completely; otherwise false with a reason naming the
+// file, after loading it once more with its messages shown (they say which line failed).
+bool LayoutLoaded(const libmdmonitor::FrameDecoder* decoder, const std::string& path, std::string& error);

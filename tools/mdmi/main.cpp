@@ -138,7 +138,7 @@ int Capture(int argc, char** argv) {
         Usage();
         return 2;
     }
-    // The layout's load messages are the layout's business; LayoutLoads shows them when it does not load.
+    // The layout's load messages are the layout's business; LayoutLoaded shows them when it does not load.
     libmdmonitor::monitorDebugLevel = ANDROID_LOG_SILENT;
     CaptureDescription capture;
     if (!capture.Load(description, layout)) {

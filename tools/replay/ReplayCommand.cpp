@@ -134,9 +134,9 @@ int RunReplay(const ReplayOptions& o, std::FILE* out, std::FILE* err, ReplayRepo
     if (layout.empty()) {
         layout = FindDeviceLayout();
         if (layout.empty()) return fail("no layout description file where the monitor looks for it; name one with --layout");
-        if (!LayoutLoads(layout, error)) return fail(error);
+        if (!LayoutReadable(layout, error)) return fail(error);
     } else {
-        if (!LayoutLoads(layout, error)) return fail(error);
+        if (!LayoutReadable(layout, error)) return fail(error);
         if (!sysroot.Install(layout, error)) return fail(error);
     }
     libmdmonitor::FrameDecoder* decoder = libmdmonitor::FrameDecoder::GetInstance(nullptr);
@@ -144,6 +144,7 @@ int RunReplay(const ReplayOptions& o, std::FILE* out, std::FILE* err, ReplayRepo
     // killed from here on (a closed pipe, Ctrl-C) leaves nothing behind.
     sysroot.Remove();
     if (decoder == nullptr) return fail(layout + ": the monitor cannot load the layout");
+    if (!LayoutLoaded(decoder, layout, error)) return fail(error);
 
     const std::string library = o.library.empty() ? LinkedPluginPath(error) : o.library;
     if (library.empty() || !IsLinkedPlugin(library, error)) return fail(error);
