@@ -9,38 +9,13 @@
 
 #include "MonitorCoreFixture.h"
 #include "mdmi_platform/hidl_death.h"
+#include "support/ThreadWatch.h"
 
 using namespace libmdmonitor;
 using namespace monitor_test;
+using mdmi_test::Watchdog;
 
 namespace {
-
-// Aborts the process when the scope is not left in time, so that a deadlock fails instead of hanging.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : m_thread([this, limit] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_cond.wait_for(lock, limit, [this] { return m_done; })) {
-                  std::fprintf(stderr, "watchdog: the test did not finish in time (deadlock?)\n");
-                  std::abort();
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_cond.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_done = false;
-    std::thread m_thread;
-};
 
 template <typename Pred>
 bool WaitUntil(Pred pred, std::chrono::milliseconds limit) {
