@@ -15,6 +15,7 @@
 #include "TransportTestSupport.h"
 #include "libmdmonitor/transport/TrapSender.h"
 #include "mdmi_platform/hidl_death.h"
+#include "support/ThreadWatch.h"
 
 using namespace libmdmonitor;
 using namespace transport_test;
@@ -301,6 +302,55 @@ TEST(TrapSenderSelfStopTest, StopFromWithinADeliveryEndsTheThread) {
         RunBounded(3000, "destroying the sender", [&] { sender.reset(); });
         EXPECT_TRUE(capture.Contains(ANDROID_LOG_DEBUG, "libmdmonitor", "TrapSender destructor done!"));
     }
+}
+
+// A client whose delivery stops and starts its own sender (StopTx then StartTx on the sender thread): the
+// running thread carries on alone, with the stop undone, and every trap checked in afterwards arrives once,
+// in order. Stopping, starting and destroying the sender from another thread afterwards does not hang.
+TEST(TrapSenderSelfStopTest, RestartFromWithinADeliveryKeepsTheOneThread) {
+    sp<TestClient> client = new TestClient;
+    auto sender = std::make_unique<TrapSender>();
+    ASSERT_TRUE(sender->SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "self.restart", client));
+    std::atomic<int> deliveries{0};
+    std::atomic<size_t> threadsAfterRestart{0};
+    std::atomic<bool> restarted{false};
+    TrapSender* raw = sender.get();
+    client->OnDelivery([&] {
+        if (deliveries++ != 0) return;
+        raw->StopTx();
+        restarted = raw->StartTx();
+        threadsAfterRestart = mdmi_test::CountThreadsNamed("mdm_trap_sender");
+    });
+    ASSERT_TRUE(sender->StartTx());
+    sender->CheckInTrap(TRAP_TYPE_EM, Bytes{0xFF}.data(), 1);
+    ASSERT_EQ(client->WaitFrames(1).size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return deliveries.load() > 0 && threadsAfterRestart.load() != 0; }));
+    EXPECT_TRUE(restarted.load());
+    EXPECT_EQ(1u, threadsAfterRestart.load());
+    EXPECT_TRUE(sender->IsRunning());
+
+    const uint32_t kTraps = 500;
+    for (uint32_t seq = 0; seq < kTraps; ++seq) {
+        const Bytes payload = SequencedPayload(seq, 32);
+        sender->CheckInTrap(TRAP_TYPE_EM, payload.data(), payload.size());
+    }
+    std::vector<Bytes> frames = client->WaitFrames(kTraps + 1);
+    ASSERT_EQ(frames.size(), kTraps + 1);
+    frames.erase(frames.begin());
+    const std::vector<Record> records = Records(frames);
+    ASSERT_EQ(records.size(), kTraps);
+    for (uint32_t seq = 0; seq < kTraps; ++seq) {
+        EXPECT_EQ(GetLE32(records[seq].payload.data()), seq);
+        EXPECT_TRUE(records[seq].discards.empty());
+    }
+    EXPECT_EQ(1u, mdmi_test::CountThreadsNamed("mdm_trap_sender"));
+
+    RunBounded(3000, "stop, start and destroy after a restart from the sender thread", [&] {
+        sender->StopTx();
+        EXPECT_EQ(0u, mdmi_test::CountThreadsNamed("mdm_trap_sender"));
+        EXPECT_TRUE(sender->StartTx());
+        sender.reset();
+    });
 }
 
 // SetupTx waits for a delivery in progress before it replaces the transmitter; the next record goes to the
