@@ -17,7 +17,6 @@ namespace {
 
 constexpr unsigned long kTopPartMask = 7;
 constexpr unsigned long kPartMask = 0x7FFF;
-constexpr unsigned long long kMaxSessions = 18446744071562067968ULL;  // 2^64 - 2^31
 
 std::atomic<MonitorCore::DecoderSource> g_decoderSource{nullptr};
 
