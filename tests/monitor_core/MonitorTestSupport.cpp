@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace monitor_test {
 
@@ -152,6 +153,11 @@ MDM_LOG_CONTROL_RETCODE RecordingController::Entry(MDM_LOG_CONTROL_CMD cmd, unsi
                                                     const void* payload, void* userData) {
     auto* self = static_cast<RecordingController*>(userData);
     self->PassGate(cmd);
+    if (const long us = self->m_latencyUs.load()) {
+        // A small linear congruential step per call is enough to spread the times.
+        const unsigned draw = self->m_latencySeed.fetch_add(1) * 1103515245u + 12345u;
+        std::this_thread::sleep_for(std::chrono::microseconds((draw >> 8) % static_cast<unsigned>(us + 1)));
+    }
     std::lock_guard<std::mutex> lock(self->m_mutex);
     SentCommand sent{cmd, version, payload != nullptr, {}, {}};
     const uint8_t* p = static_cast<const uint8_t*>(payload);
@@ -221,6 +227,8 @@ bool RecordingController::WaitRecorded(MDM_LOG_CONTROL_CMD cmd, size_t n, int ti
                                                  [&](const SentCommand& c) { return c.cmd == cmd; })) >= n;
     });
 }
+
+void RecordingController::SetLatency(std::chrono::microseconds latency) { m_latencyUs = latency.count(); }
 
 void RecordingController::HoldNext(MDM_LOG_CONTROL_CMD cmd) {
     std::lock_guard<std::mutex> lock(m_gateMutex);

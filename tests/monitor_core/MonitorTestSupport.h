@@ -3,6 +3,8 @@
 // records what the core sends, and an in-process HIDL client that records what it receives.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -73,6 +75,10 @@ public:
     // Waits (bounded) until n commands cmd were recorded since the last Take; true when they were.
     bool WaitRecorded(libmdmonitor::MDM_LOG_CONTROL_CMD cmd, size_t n, int timeoutMs);
 
+    // Every call takes up to this long (a different time each) before it is recorded, as a modem that is
+    // slow and uneven to answer: commands that overlap may reach it in either order.
+    void SetLatency(std::chrono::microseconds latency);
+
     // The next call with cmd waits inside the controller, before it is recorded, until Release(): the
     // command reaches the modem only then, while the caller's window stays open.
     void HoldNext(libmdmonitor::MDM_LOG_CONTROL_CMD cmd);
@@ -89,6 +95,8 @@ private:
     std::map<uint32_t, libmdmonitor::MDM_LOG_CONTROL_RETCODE> m_answers;
     libmdmonitor::MDM_ICD_RANGE_PAYLOAD m_ranges = {};
 
+    std::atomic<long> m_latencyUs{0};
+    std::atomic<unsigned> m_latencySeed{1};
     std::mutex m_gateMutex;
     std::condition_variable m_gateCond;
     std::optional<libmdmonitor::MDM_LOG_CONTROL_CMD> m_holdCmd;
