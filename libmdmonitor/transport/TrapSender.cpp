@@ -36,8 +36,7 @@ TrapSender::~TrapSender() {
     JoinThread();
     {
         MutexLock lock(m_txLock);
-        delete m_transmitter;
-        m_transmitter = nullptr;
+        m_transmitter.reset();
     }
     pthread_cond_destroy(&m_bufCond);
     {
@@ -100,22 +99,23 @@ bool TrapSender::SetupTx(TRANSMITTER_TYPE type, const char* serverName,
         return false;
     }
     bool result = false;
+    std::shared_ptr<Transmitter> previous;  // let go of outside the lock
     if (type == TRANSMITTER_TYPE_HIDL_CALLBACK) {
         MutexLock lock(m_txLock);
-        delete m_transmitter;
-        m_transmitter = nullptr;
+        previous = std::move(m_transmitter);
         if (std::snprintf(m_serverName, sizeof(m_serverName), "%s", serverName) < 0)
             MDM_LOGE("m_serverNameh snprintf error=%d", errno);
-        if (callback != nullptr) m_transmitter = new HIDLCallbackMCPTransmitter(callback);
+        if (callback != nullptr) m_transmitter = std::make_shared<HIDLCallbackMCPTransmitter>(callback);
         result = callback != nullptr;
     } else if (type == TRANSMITTER_TYPE_SOCKET) {
         MutexLock lock(m_txLock);
-        delete m_transmitter;
-        m_transmitter = new MCPTransmitter(serverName);
+        previous = std::move(m_transmitter);
+        m_transmitter = std::make_shared<MCPTransmitter>(serverName);
         if (std::snprintf(m_serverName, sizeof(m_serverName), "%s", serverName) < 0)
             MDM_LOGE("m_serverName snprintf error=%d", errno);
         result = true;
     }
+    previous.reset();
     MDM_LOGD("TrapSender::SetupTx %s!", result ? "done" : "failed");
     return result;
 }
@@ -299,13 +299,17 @@ void TrapSender::Send() {
         MCPInfo info;
         info.SetData(MCP_TYPE_TRAP, m_txLen, m_txBuffer, false);
         bool sent = true;
+        std::shared_ptr<Transmitter> transmitter;
         {
             MutexLock txLock(m_txLock);
-            if (m_transmitter != nullptr) {
-                MDM_LOGD("TrapSender pass data to transmitter [%zu] bytes.", m_txLen);
-                sent = m_transmitter->Send(info, nullptr, &m_stopFlag);
-            }
+            transmitter = m_transmitter;
         }
+        // Without any lock of the sender: the client's code runs inside this call.
+        if (transmitter != nullptr) {
+            MDM_LOGD("TrapSender pass data to transmitter [%zu] bytes.", m_txLen);
+            sent = transmitter->Send(info, nullptr, &m_stopFlag);
+        }
+        transmitter.reset();
         if (!sent) {
             MDM_LOGE("Lost connection. Terminated!");
             ended = true;

@@ -3,9 +3,10 @@
 // trap message through the session's transmitter. Drop counts travel in the next record that gets through.
 //
 // Locks: m_packLock guards the producer's packing buffer, m_bufLock the ring, the drop counters and the
-// thread's end, m_txLock the transmitter; they are taken in that order (annotated below). The subscription
-// sets, the server name and the thread's start and stop are the owner's: the monitor core calls them under
-// its session lock, a delivery that acts on its own session included.
+// thread's end, m_txLock the transmitter; they are taken in that order (annotated below), and none is held
+// while a record is delivered. The subscription sets, the server name and the thread's start and stop are
+// the owner's: the monitor core calls them under its session lock, a delivery that acts on its own session
+// included.
 #pragma once
 
 #include <pthread.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -47,8 +49,10 @@ public:
     void GetSubscriptionList(TRAP_TYPE type, std::vector<uint64_t>& out);
     bool IsSubscribed(const FRAME_INFO& info) const;
 
+    // Replaces the transmitter at once; one in the middle of a delivery lives until that delivery returns.
     bool SetupTx(TRANSMITTER_TYPE type, const char* serverName,
-                 const ::android::sp<::vendor::korvane::hardware::mdmonitor::V1_0::IMDMonitorClientCallback>& callback);
+                 const ::android::sp<::vendor::korvane::hardware::mdmonitor::V1_0::IMDMonitorClientCallback>& callback)
+        MDM_EXCLUDES(m_txLock);
     // While the thread of an earlier StartTx still lives (stopped from within its own delivery, and that
     // delivery not yet over) no second thread starts: the stop is undone and the thread carries on.
     bool StartTx();
@@ -95,7 +99,9 @@ private:
     bool m_threadExited MDM_GUARDED_BY(m_bufLock) = true;
     pthread_cond_t m_bufCond;
     Mutex m_txLock;
-    Transmitter* m_transmitter MDM_GUARDED_BY(m_txLock) = nullptr;
+    // Shared with the delivery in progress, which runs without the lock: a client's code inside it may call
+    // back into the monitor core (and so into SetupTx, StartTx or StopTx of this sender) without deadlock.
+    std::shared_ptr<Transmitter> m_transmitter MDM_GUARDED_BY(m_txLock);
     // The owner's (see the top of this file).
     pthread_t m_txThread;
     bool m_threadJoinable = false;

@@ -353,24 +353,20 @@ TEST(TrapSenderSelfStopTest, RestartFromWithinADeliveryKeepsTheOneThread) {
     });
 }
 
-// SetupTx waits for a delivery in progress before it replaces the transmitter; the next record goes to the
-// new one.
-TEST_F(TrapSenderTest, ReplacingTheTransmitterWaitsForTheDeliveryInProgress) {
+// SetupTx during a delivery replaces the transmitter at once, without waiting for the client (whose code in
+// the delivery may itself be waiting for the owner of the sender). The transmitter in use lives until its
+// delivery returns (the sanitizer build catches a use after free), and the next record goes to the new one.
+TEST_F(TrapSenderTest, ReplacingTheTransmitterDuringADeliveryKeepsTheOldOneUntilItReturns) {
     ASSERT_TRUE(m_sender.StartTx());
     m_client->CloseGate();
     CheckIn(TRAP_TYPE_EM, {1});
     ASSERT_TRUE(m_client->WaitEntered(1));
     sp<TestClient> next = new TestClient;
-    std::atomic<bool> replaced{false};
-    std::thread setup([&] {
+    RunBounded(3000, "SetupTx while a delivery is held", [&] {
         EXPECT_TRUE(m_sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "next", next));
-        replaced = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(replaced.load()) << "the transmitter was replaced under its delivery";
-    m_client->OpenGate();
-    setup.join();
     CheckIn(TRAP_TYPE_EM, {2});
+    m_client->OpenGate();
     const auto frames = next->WaitFrames(1);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], TrapFrame({0x03, 0x01, 0, 0, 0, 2}));
