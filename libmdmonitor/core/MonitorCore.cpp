@@ -46,7 +46,6 @@ MonitorCore::MonitorCore() : m_dumpPath(mdmi_platform::DevicePath(kDispatcherDum
 MonitorCore::~MonitorCore() {
     MDM_LOGD("MonitorCore destructor");
     // Sessions still open end with the core, so that no sender thread outlives it.
-    MutexLock lock(m_lock);
     for (auto& entry : m_sessions) delete entry.second;
     m_sessions.clear();
     MDM_LOGD("MonitorCore destructor done!");

@@ -7,7 +7,8 @@
 // before it by every handler that changes what the modem logs (subscribe, unsubscribe, enable, disable) and
 // held to its end, so that each such request's commands reach the modem whole and in the order the requests
 // changed the tables: a filter built from older subscriptions never lands after a newer one, and START and
-// STOP follow the running senders as they finally stand. The receive path takes m_lock only.
+// STOP follow the running senders as they finally stand (a log controller therefore must not call those four
+// handlers from inside a command). The receive path takes m_lock only.
 #pragma once
 
 #include <atomic>
