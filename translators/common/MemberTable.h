@@ -24,17 +24,18 @@ namespace mdmi::form {
 
 class Reader : public RecordReader {
 public:
-    Reader(const BaseTranslator& t, const void* data, size_t length, bool* failed)
-        : RecordReader(data, length), m_t(&t), m_failed(failed) {}
+    Reader(const BaseTranslator& t, const void* data, size_t length, bool* failed, int version = 0)
+        : RecordReader(data, length), m_t(&t), m_failed(failed), m_version(version) {}
 
     const BaseTranslator& translator() const { return *m_t; }
-    int version() const { return m_t->GetICDVersion(); }
+    // The ICD record or event version, or the AP record's data version.
+    int version() const { return m_version; }
     uint16_t frameNumber() const { return m_t->GetICDFrameNumber(); }
 
     // A view of n bytes at offset (an entry), sharing the failure flag; cut views mark this reader short.
     Reader sub(size_t offset, size_t n) {
         RecordReader part = RecordReader::sub(offset, n);
-        return Reader(*m_t, part.data(), part.size(), m_failed);
+        return Reader(*m_t, part.data(), part.size(), m_failed, m_version);
     }
     // A heap allocation failed: the translation ends without a value and tells the base nothing.
     bool fail() {
@@ -48,6 +49,7 @@ public:
 private:
     const BaseTranslator* m_t;
     bool* m_failed;
+    int m_version;
 };
 
 class EmReader : public EmFieldReader {

@@ -140,7 +140,8 @@ bool Translate(BaseTranslator& t, KpiObj& kpiObj, const Input& in, Nothing via, 
         }
     } else {
         if constexpr (std::is_invocable_v<Fill&, Reader&, T&>) {
-            Reader r(t, data, length, &failed);
+            const int version = in.kind == Input::ApMessage ? t.GetTranslateDataVersion() : t.GetICDVersion();
+            Reader r(t, data, length, &failed, version);
             Conclude<T>(t, kpiObj, via, r, &failed, fill);
         }
     }
