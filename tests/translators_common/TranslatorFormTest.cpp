@@ -2,6 +2,8 @@
 // BOOLEAN, OPTIONAL, octet-string and list rows, guards, chains, EM fields, and the outcome it decides.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "IcdFrame.h"
 #include "MacTimingAdvance.h"
 #include "RoamingIndicator.h"
+#include "mdmi_platform/wall_clock.h"
+#include "translators/common/TimeStamp.h"
 #include "translators/common/TranslatorForm.h"
 
 using namespace mdmi::form;
@@ -211,4 +215,28 @@ TEST(TranslatorForm, LookupTables) {
     EXPECT_EQ(out, 5);
     EXPECT_TRUE(Lookup(kTable, 2, out));
     EXPECT_EQ(out, 7);
+}
+
+TEST(TimeStamps, UtcOfTheOneWallClockAndLocalCalendarTime) {
+    // 2015-01-31T23:59:59.123456Z.
+    const uint64_t micros = 1422748799123456ull;
+    mdmi_platform::SetInputTime(micros);
+    mdmi::CalendarTime t{};
+    ASSERT_TRUE(mdmi::UtcNow(t));
+    mdmi_platform::SetInputTime(0);
+    EXPECT_EQ(t.year, 2015);
+    EXPECT_EQ(t.month, 1);
+    EXPECT_EQ(t.day, 31);
+    EXPECT_EQ(t.hour, 23);
+    EXPECT_EQ(t.minute, 59);
+    EXPECT_EQ(t.second, 59);
+    EXPECT_EQ(t.millisecond, 123);
+    // Cleared, the clock is the system's again.
+    EXPECT_GT(mdmi_platform::WallClockMicros(), micros);
+
+    setenv("TZ", "UTC", 1);
+    tzset();
+    ASSERT_TRUE(mdmi::LocalCalendarTime(micros / 1000, t));
+    EXPECT_EQ(t.day, 31);
+    EXPECT_EQ(t.millisecond, 123);
 }
