@@ -58,7 +58,7 @@ std::vector<mdmi_platform::LogRecord> MonitorLines(mdmi_platform::ScopedLogCaptu
     return out;
 }
 
-void Run(int kpiType, const char* what, const std::vector<Step>& steps) {
+void Feed(int kpiType, const char* what, const std::vector<Step>& steps) {
     auto& h = PluginHarness::Get();
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step& s = steps[i];
@@ -112,40 +112,40 @@ TEST(CarrierSums, UplinkAndEachCodewordSumTheirOwnCarriers) {
                        {kpi::mimoPDSCHthroughput0Value, kMimo0},
                        {kpi::mimoPDSCHthroughput1Value, kMimo1}};
     for (const auto& t : translators)
-        for (const Sequence& s : SingleSumSequences(t.id)) Run(t.kpi, s.what, s.steps);
+        for (const Sequence& s : SingleSumSequences(t.id)) Feed(t.kpi, s.what, s.steps);
 }
 
 TEST(CarrierSums, DownlinkSumsBothCodewords) {
     const int k = kpi::dlPhysLayerThroughputValue;
     // The codeword-0 record only adds: the flag is cleared and nothing is reported.
-    Run(k, "one carrier", {{kMimo0, 50, 2, 0, 1, 1000, kCleared, 0}, {kMimo1, 50, 2, 0, 1, 24, kReport, 1024}});
-    Run(k, "two carriers, codewords interleaved",
+    Feed(k, "one carrier", {{kMimo0, 50, 2, 0, 1, 1000, kCleared, 0}, {kMimo1, 50, 2, 0, 1, 24, kReport, 1024}});
+    Feed(k, "two carriers, codewords interleaved",
         {{kMimo0, 51, 0, 0, 2, 1, kCleared, 0},
          {kMimo1, 51, 0, 0, 2, 20, kNone, 0},
          {kMimo0, 51, 0, 1, 2, 300, kCleared, 0},
          {kMimo1, 51, 0, 1, 2, 4000, kReport, 4321}});
-    Run(k, "two carriers, codeword 1 after both codeword-0 records",
+    Feed(k, "two carriers, codeword 1 after both codeword-0 records",
         {{kMimo0, 52, 1, 0, 2, 1, kCleared, 0},
          {kMimo0, 52, 1, 1, 2, 2, kCleared, 0},
          {kMimo1, 52, 1, 0, 2, 3, kNone, 0},
          {kMimo1, 52, 1, 1, 2, 4, kReport, 10}});
     // Codeword-1 records ahead of the codeword-0 record of their subframe are dropped by its restart.
-    Run(k, "codeword 1 first",
+    Feed(k, "codeword 1 first",
         {{kMimo1, 53, 0, 0, 1, 7, kNone, 0}, {kMimo0, 53, 0, 0, 1, 100, kCleared, 0}, {kMimo1, 53, 0, 0, 1, 5, kReport, 105}});
-    Run(k, "a codeword-1 record past the subframe only adds to its sum",
+    Feed(k, "a codeword-1 record past the subframe only adds to its sum",
         {{kMimo1, 54, 0, 0, 1, 9, kNone, 0}, {kMimo0, 55, 0, 0, 1, 1, kCleared, 0}, {kMimo1, 55, 0, 0, 1, 2, kReport, 3}});
-    Run(k, "a total of 0 never reports", {{kMimo0, 56, 0, 0, 0, 1, kCleared, 0}, {kMimo1, 56, 0, 0, 0, 1, kNone, 0}});
+    Feed(k, "a total of 0 never reports", {{kMimo0, 56, 0, 0, 0, 1, kCleared, 0}, {kMimo1, 56, 0, 0, 0, 1, kNone, 0}});
 }
 
 TEST(CarrierSums, DownlinkSumsAreApartFromTheCodewordTranslators) {
     // The codeword translators' sums are restarted and one carrier short of their report.
-    Run(kpi::mimoPDSCHthroughput0Value, "codeword 0 alone", {{kMimo0, 60, 0, 0, 2, 11, kNone, 0}});
-    Run(kpi::mimoPDSCHthroughput1Value, "codeword 1 alone", {{kMimo1, 60, 0, 0, 2, 22, kNone, 0}});
+    Feed(kpi::mimoPDSCHthroughput0Value, "codeword 0 alone", {{kMimo0, 60, 0, 0, 2, 11, kNone, 0}});
+    Feed(kpi::mimoPDSCHthroughput1Value, "codeword 1 alone", {{kMimo1, 60, 0, 0, 2, 22, kNone, 0}});
     // The downlink translator sums its own copies of the same records.
-    Run(kpi::dlPhysLayerThroughputValue, "downlink, one carrier",
+    Feed(kpi::dlPhysLayerThroughputValue, "downlink, one carrier",
         {{kMimo0, 61, 0, 0, 1, 5, kCleared, 0}, {kMimo1, 61, 0, 0, 1, 6, kReport, 11}});
-    Run(kpi::mimoPDSCHthroughput0Value, "codeword 0 completes its subframe", {{kMimo0, 60, 0, 1, 2, 100, kReport, 111}});
-    Run(kpi::mimoPDSCHthroughput1Value, "codeword 1 completes its subframe", {{kMimo1, 60, 0, 1, 2, 200, kReport, 222}});
+    Feed(kpi::mimoPDSCHthroughput0Value, "codeword 0 completes its subframe", {{kMimo0, 60, 0, 1, 2, 100, kReport, 111}});
+    Feed(kpi::mimoPDSCHthroughput1Value, "codeword 1 completes its subframe", {{kMimo1, 60, 0, 1, 2, 200, kReport, 222}});
 }
 
 TEST(CarrierSums, VersionsBodiesAndLogLines) {
@@ -208,9 +208,9 @@ TEST(CarrierSums, VersionsBodiesAndLogLines) {
     EXPECT_EQ(h.icdRecord(kpi::ulPhysLayerThroughputValue, kUlPhy, 1, record).result, kCleared);
     EXPECT_TRUE(MonitorLines(log).empty());
     // A short record leaves the sums as they were: the subframe still completes.
-    Run(kpi::ulPhysLayerThroughputValue, "before a short record", {{kUlPhy, 70, 0, 0, 2, 1, kNone, 0}});
+    Feed(kpi::ulPhysLayerThroughputValue, "before a short record", {{kUlPhy, 70, 0, 0, 2, 1, kNone, 0}});
     EXPECT_EQ(h.icdRecord(kpi::ulPhysLayerThroughputValue, kUlPhy, 2, {0, 0, 0x40, 2, 7}).result, kCleared);
-    Run(kpi::ulPhysLayerThroughputValue, "after a short record", {{kUlPhy, 70, 0, 1, 2, 2, kReport, 3}});
+    Feed(kpi::ulPhysLayerThroughputValue, "after a short record", {{kUlPhy, 70, 0, 1, 2, 2, kReport, 3}});
 }
 
 TEST(CarrierSums, DownlinkCodewordOneDebugLine) {

@@ -30,11 +30,11 @@ std::vector<Field> U32s(std::vector<Field> out, size_t from, size_t to) {
 }
 
 // The members of each entry in declaration order, as the modem lays the entry out.
-const std::vector<Field> kRlcDl = U32s(U32s(U32s({{true, 0}, {true, 1}}, 12, 28), 40, 128), 140, 212);
-const std::vector<Field> kRlcUl = U32s({{true, 0}, {true, 1}, {true, 5}}, 12, 120);
+const std::vector<Field> kRlcDlMembers = U32s(U32s(U32s({{true, 0}, {true, 1}}, 12, 28), 40, 128), 140, 212);
+const std::vector<Field> kRlcUlMembers = U32s({{true, 0}, {true, 1}, {true, 5}}, 12, 120);
 // Member 11 is the counter at 40, the one field between 36 and 44 (see the translator).
-const std::vector<Field> kPdcpDl = U32s(U32s(U32s({}, 0, 40), 44, 64), 72, 124);
-const std::vector<Field> kPdcpUl = U32s(U32s(U32s(U32s(U32s({}, 0, 24), 32, 40), 80, 80), 48, 56), 64, 76);
+const std::vector<Field> kPdcpDlMembers = U32s(U32s(U32s({}, 0, 40), 44, 64), 72, 124);
+const std::vector<Field> kPdcpUlMembers = U32s(U32s(U32s(U32s(U32s({}, 0, 24), 32, 40), 80, 80), 48, 56), 64, 76);
 
 long Expected(const Field& f, size_t entry) {
     return f.byte ? StatByte(entry, f.offset) : static_cast<long>(StatValue(entry, f.offset));
@@ -79,7 +79,7 @@ uint32_t CountWord(const Layout& l, uint32_t count) {
 }
 
 std::vector<uint8_t> Record(const Layout& l, uint32_t count, size_t delivered) {
-    return StatRecord(l.head, l.countAt, CountWord(l, count), l.entrySize, delivered);
+    return StatRecord(l.head, l.countAt, CountWord(l, count), l.entrySize, delivered, l.id == kRlcDlStats || l.id == kRlcUlStats);
 }
 
 // Decodes the outcome and checks its entries against the layout's member table.
@@ -89,19 +89,19 @@ void ExpectList(const Layout& l, const mdmi_test::Outcome& out, size_t count, co
     if (l.kpi == kpi::rlcDlStats) {
         auto v = h.decode<RlcDlStats_t>(l.kpi, out);
         ASSERT_TRUE(v) << what;
-        ExpectEntries(v->entries.list, kRlcDl, count, what);
+        ExpectEntries(v->entries.list, kRlcDlMembers, count, what);
     } else if (l.kpi == kpi::rlcUlStats) {
         auto v = h.decode<RlcUlStats_t>(l.kpi, out);
         ASSERT_TRUE(v) << what;
-        ExpectEntries(v->entries.list, kRlcUl, count, what);
+        ExpectEntries(v->entries.list, kRlcUlMembers, count, what);
     } else if (l.kpi == kpi::pdcpDlStats) {
         auto v = h.decode<PdcpDlStats_t>(l.kpi, out);
         ASSERT_TRUE(v) << what;
-        ExpectEntries(v->list, kPdcpDl, count, what);
+        ExpectEntries(v->list, kPdcpDlMembers, count, what);
     } else {
         auto v = h.decode<PdcpUlStats_t>(l.kpi, out);
         ASSERT_TRUE(v) << what;
-        ExpectEntries(v->list, kPdcpUl, count, what);
+        ExpectEntries(v->list, kPdcpUlMembers, count, what);
     }
 }
 
@@ -111,10 +111,10 @@ size_t MostEntries(const Layout& l) { return (0xFFFF - l.head) / l.entrySize; }
 }  // namespace
 
 TEST(StatisticsLists, MemberTablesMatchTheEntryLayouts) {
-    EXPECT_EQ(kRlcDl.size(), 49u);
-    EXPECT_EQ(kRlcUl.size(), 31u);
-    EXPECT_EQ(kPdcpDl.size(), 31u);
-    EXPECT_EQ(kPdcpUl.size(), 18u);
+    EXPECT_EQ(kRlcDlMembers.size(), 49u);
+    EXPECT_EQ(kRlcUlMembers.size(), 31u);
+    EXPECT_EQ(kPdcpDlMembers.size(), 31u);
+    EXPECT_EQ(kPdcpUlMembers.size(), 18u);
 }
 
 TEST(StatisticsLists, OneEntryTwoEntriesAndTheMostAFrameHolds) {

@@ -9,6 +9,7 @@
 #include "RlcThroughputObject.h"
 #include "ThroughputObject.h"
 #include "mdmi_platform/log_capture.h"
+#include "mdmi_platform/wall_clock.h"
 #include "translators/common/KpiTypes.h"
 #include "translators_throughput/ThroughputRecords.h"
 
@@ -196,5 +197,59 @@ TEST(ThroughputObjects, RecordRefusals) {
         mdmi_platform::ScopedLogCapture log;
         EXPECT_EQ(h.icdRecord(l.kpi, l.id, 2, Record(l.id, 5000)).result, 0) << l.name << " version 2";
         EXPECT_TRUE(log.Contains(6, l.tag, Format(l.recordVersion, 2))) << l.name;
+    }
+}
+
+namespace {
+
+// Sets the platform's one wall clock for the scope, as a replay does for each input.
+class WallClockAt {
+public:
+    explicit WallClockAt(uint64_t micros) { mdmi_platform::SetInputTime(micros); }
+    ~WallClockAt() { mdmi_platform::SetInputTime(0); }
+};
+
+template <typename Stamp>
+void ExpectStamp(const Stamp& t, const std::vector<long>& expected, const std::string& what) {
+    EXPECT_EQ(std::vector<long>({t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond}), expected)
+        << what;
+}
+
+}  // namespace
+
+TEST(ThroughputObjects, TimeStampIsTheWallClockInUtc) {
+    auto& h = PluginHarness::Get();
+    const struct {
+        const char* what;
+        uint64_t micros;
+        std::vector<long> stamp;
+    } times[] = {
+        {"31 January 23:59:59.123", 1738367999123456ull, {2025, 1, 31, 23, 59, 59, 123}},
+        {"the epoch plus a microsecond", 1, {1970, 1, 1, 0, 0, 0, 0}},
+        {"29 February 2024 12:00:00.999", 1709208000999999ull, {2024, 2, 29, 12, 0, 0, 999}},
+    };
+    const struct {
+        int kpi;
+        uint16_t id;
+    } translators[] = {{kpi::ipThroughputDL, kIpDl},     {kpi::ipThroughputUL, kIpUl},
+                       {kpi::rlcThroughputDL, kRlcDl},   {kpi::rlcThroughputUL, kRlcUl},
+                       {kpi::pdcpThroughputDL, kPdcpDl}, {kpi::pdcpThroughputUL, kPdcpUl}};
+    for (const auto& at : times) {
+        WallClockAt clock(at.micros);
+        for (const auto& t : translators) {
+            const std::string what = std::string(at.what) + ", KPI " + std::to_string(t.kpi);
+            // The time handed to translateKpi is the trap's, not the time stamp's.
+            auto out = h.icdRecord(t.kpi, t.id, 1, Record(t.id, 2000), 1420070400000000ul);
+            ASSERT_EQ(out.result, 1) << what;
+            if (t.kpi == kpi::ipThroughputDL || t.kpi == kpi::ipThroughputUL) {
+                auto v = h.decode<ThroughputObject_t>(t.kpi, out);
+                ASSERT_TRUE(v) << what;
+                ExpectStamp(v->timestamp, at.stamp, what);
+            } else {
+                auto v = h.decode<RlcThroughputObject_t>(t.kpi, out);
+                ASSERT_TRUE(v) << what;
+                ExpectStamp(v->timestamp, at.stamp, what);
+            }
+        }
     }
 }

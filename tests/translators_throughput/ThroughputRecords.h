@@ -70,22 +70,23 @@ constexpr uint32_t StatValue(size_t entry, size_t offset) {
 }
 constexpr uint8_t StatByte(size_t entry, size_t offset) { return static_cast<uint8_t>(0x10 * offset + entry); }
 
-// A statistics entry of `size` bytes: a u32 StatValue at every 4-byte offset from 4 on, the bytes 0, 1, 5
-// (read alone) set to StatByte.
-inline std::vector<uint8_t> StatEntry(size_t entry, size_t size) {
+// A statistics entry of `size` bytes: a u32 StatValue at every 4-byte offset; with byteFields (the RLC
+// entries) bytes 0, 1 and 5, read alone, are StatByte instead.
+inline std::vector<uint8_t> StatEntry(size_t entry, size_t size, bool byteFields) {
     Bytes b(size);
-    for (size_t o = 4; o + 4 <= size; o += 4) b.at(o, StatValue(entry, o), 4);
-    for (size_t o : {0, 1, 5}) b.at(o, StatByte(entry, o), 1);
+    for (size_t o = 0; o + 4 <= size; o += 4) b.at(o, StatValue(entry, o), 4);
+    if (byteFields)
+        for (size_t o : {0, 1, 5}) b.at(o, StatByte(entry, o), 1);
     return b;
 }
 
 // A statistics record: `head` bytes holding the count word at `countAt`, then `count` entries (or
 // `delivered` of them).
 inline std::vector<uint8_t> StatRecord(size_t head, size_t countAt, uint32_t countWord, size_t entrySize,
-                                       size_t delivered) {
+                                       size_t delivered, bool byteFields) {
     Bytes b(head);
     b.at(countAt, countWord, 4);
-    for (size_t i = 0; i < delivered; ++i) b.raw(StatEntry(i, entrySize));
+    for (size_t i = 0; i < delivered; ++i) b.raw(StatEntry(i, entrySize, byteFields));
     return b;
 }
 

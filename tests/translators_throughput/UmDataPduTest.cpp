@@ -32,13 +32,13 @@ struct Expect {
 
 void ExpectPdu(const Tput_RlcUmDataPdu_t& v, const Expect& e, const std::string& what) {
     EXPECT_EQ(v.radioBearerId, e.bearer) << what;
-    EXPECT_EQ(v.umDataPdu, 1) << what;
+    EXPECT_TRUE(v.umDataPdu) << what;  // asn1c decodes TRUE as its octet, 0xFF
     EXPECT_EQ(v.snLength, e.snLength) << what;
     EXPECT_EQ(v.sequenceNumber, e.at4) << what;
     EXPECT_EQ(v.pduLength, e.at6) << what;
     EXPECT_EQ(v.lengthIndicatorCount, 0) << what;
     EXPECT_EQ(v.carrierIndex, e.carrier) << what;
-    EXPECT_EQ(v.extension, e.ext) << what;
+    EXPECT_EQ(v.extension != 0, e.ext != 0) << what;
     EXPECT_EQ(v.headerFlags, e.header) << what;
     EXPECT_EQ(v.framingInfo, e.framing) << what;
     EXPECT_EQ(v.lengthIndicators.list.count, 0) << what;
