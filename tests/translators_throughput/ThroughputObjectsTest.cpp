@@ -7,6 +7,7 @@
 
 #include "PdcpThroughputObject.h"
 #include "RlcThroughputObject.h"
+#include "Throughput.h"
 #include "ThroughputObject.h"
 #include "mdmi_platform/log_capture.h"
 #include "mdmi_platform/wall_clock.h"
@@ -50,7 +51,7 @@ std::vector<uint8_t> Record(uint16_t id, uint32_t sample) {
 }
 
 // The throughput of a produced report, whichever of the two types the KPI has; -1 when none decodes.
-long Throughput(int kpiType, const mdmi_test::Outcome& out) {
+long ReportedThroughput(int kpiType, const mdmi_test::Outcome& out) {
     auto& h = PluginHarness::Get();
     if (kpiType == kpi::ipThroughputDL || kpiType == kpi::ipThroughputUL) {
         auto v = h.decode<ThroughputObject_t>(kpiType, out);
@@ -142,7 +143,7 @@ TEST(ThroughputObjects, SampleDividedByOneThousand) {
         for (const auto& s : samples) {
             auto out = h.icdRecord(t.kpi, t.id, 1, Record(t.id, s.sample));
             ASSERT_EQ(out.result, 1) << t.kpi << " sample " << s.sample;
-            EXPECT_EQ(Throughput(t.kpi, out), s.throughput) << t.kpi << " sample " << s.sample;
+            EXPECT_EQ(ReportedThroughput(t.kpi, out), s.throughput) << t.kpi << " sample " << s.sample;
         }
     }
 }
@@ -163,7 +164,7 @@ TEST(ThroughputObjects, RlcDownlinkAddsItsThreeSamples) {
     for (const auto& c : cases) {
         auto out = h.icdRecord(kpi::rlcThroughputDL, kRlcDl, 1, c.body);
         ASSERT_EQ(out.result, 1) << c.what;
-        EXPECT_EQ(Throughput(kpi::rlcThroughputDL, out), c.throughput) << c.what;
+        EXPECT_EQ(ReportedThroughput(kpi::rlcThroughputDL, out), c.throughput) << c.what;
     }
 }
 
@@ -252,4 +253,24 @@ TEST(ThroughputObjects, TimeStampIsTheWallClockInUtc) {
             }
         }
     }
+}
+
+// The position and the carrier sums are kept for the life of the library, not of the manager.
+TEST(ThroughputObjects, StateOutlivesFinalizeAndInitialize) {
+    auto& h = PluginHarness::Get();
+    ASSERT_EQ(h.ap(kpi::rlcThroughputUL, kLocationMessage, LocationMessage(1, 48.25, 11.5, 520.0)).result, 2);
+    ASSERT_EQ(h.icdRecord(kpi::ulPhysLayerThroughputValue, kUlPhy, 2, CarrierRecord(90, 1, 0, 2, 700)).result, 0);
+    h.plugin().finalize();
+    h.plugin().initialize();
+    ASSERT_NE(h.manager(), nullptr);
+
+    const Position p = Attached(kLocated[1]);
+    ASSERT_TRUE(p.present);
+    EXPECT_EQ(p.latitude, BigEndian(48.25));
+    EXPECT_EQ(p.longitude, BigEndian(11.5));
+    auto out = h.icdRecord(kpi::ulPhysLayerThroughputValue, kUlPhy, 2, CarrierRecord(90, 1, 1, 2, 300));
+    ASSERT_EQ(out.result, 1);
+    auto v = h.decode<Throughput_t>(kpi::ulPhysLayerThroughputValue, out);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->throughput, 1000);
 }
