@@ -2,8 +2,6 @@
 // through the process-wide sums, and the version refusals with their log lines.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "Throughput.h"
 #include "mdmi_platform/log_capture.h"
 #include "translators/common/KpiTypes.h"
+#include "translators_measurements/MonitorLevel.h"
 #include "translators_throughput/ThroughputRecords.h"
 
 using mdmi_test::PluginHarness;
@@ -18,26 +17,7 @@ using namespace tput_test;
 
 namespace {
 
-volatile int32_t& MonitorDebugLevel() {
-    static volatile int32_t* level = [] {
-        PluginHarness::Get();
-        void* handle = dlopen(MDMI_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
-        void* symbol = handle == nullptr ? nullptr : dlsym(handle, "_ZN12libmdmonitor17monitorDebugLevelE");
-        if (handle != nullptr) dlclose(handle);
-        return static_cast<volatile int32_t*>(symbol);
-    }();
-    static volatile int32_t none = 0;
-    return level == nullptr ? none : *level;
-}
-
-class LevelScope {
-public:
-    explicit LevelScope(int32_t level) : m_old(MonitorDebugLevel()) { MonitorDebugLevel() = level; }
-    ~LevelScope() { MonitorDebugLevel() = m_old; }
-
-private:
-    int32_t m_old;
-};
+using LevelScope = meas_test::MonitorLevelScope;
 
 // One carrier record and what it gives: nothing (0), no value (2), or a report (1) of frame, subframe and
 // throughput.

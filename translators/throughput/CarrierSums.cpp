@@ -40,25 +40,25 @@ struct CarrierSum {
     uint64_t sum;
     uint32_t count;
 
-    void add(const CarrierRecord& c) {
-        if (c.index == 0) {
-            sum = c.sample;
-            count = 1;
-        } else {
-            sum += c.sample;
-            ++count;
-        }
+    void restart(uint32_t sample) {
+        sum = sample;
+        count = 1;
     }
+    void grow(uint32_t sample) {
+        sum += sample;
+        ++count;
+    }
+    void add(const CarrierRecord& c) { c.index == 0 ? restart(c.sample) : grow(c.sample); }
 };
 
 // The sums live in static storage for the life of the library, one per translator: the downlink
 // translator's are apart from those of the two codeword translators, which read the same records.
 CarrierSum g_uplinkSum, g_codeword0Sum, g_codeword1Sum;
 
-// Both codewords of the downlink: codeword 0's record of carrier 0 restarts both sums.
+// Both codewords of the downlink: codeword 0's record of carrier 0 restarts both sums; codeword 1's
+// records only grow theirs.
 struct CodewordSums {
-    uint64_t sum0, sum1;
-    uint32_t count0, count1;
+    CarrierSum codeword0, codeword1;
 };
 CodewordSums g_downlinkSums;
 
@@ -128,24 +128,17 @@ MDMI_TRANSLATOR(dlPhysLayerThroughputValue) {
     CarrierRecord c;
     if (SummedRecord(*this, kCodeword0Record,
                      "Not support DlPhysLayerThroughputValue with ICD_EL1_MIMO_PDSCH_THROUGHPUT0 v1", c)) {
-        if (c.index == 0) {
-            s.sum0 = c.sample;
-            s.count0 = 1;
-            s.sum1 = 0;
-            s.count1 = 0;
-        } else {
-            s.sum0 += c.sample;
-            ++s.count0;
-        }
+        s.codeword0.add(c);
+        if (c.index == 0) s.codeword1 = {};
         m_result = false;
     }
     if (!SummedRecord(*this, kCodeword1Record,
                       "Not support DlPhysLayerThroughputValue with ICD_EL1_MIMO_PDSCH_THROUGHPUT1 v1", c))
         return;
-    s.sum1 += c.sample;
-    ++s.count1;
+    s.codeword1.grow(c.sample);
     MDM_LOGD("TP1=%u, mimo_pdsch_throughput1=%ld, total_cc_number=%d, count0=%d, count1=%d", c.sample,
-             static_cast<long>(s.sum1), static_cast<int>(c.total), static_cast<int>(s.count0),
-             static_cast<int>(s.count1));
-    if (s.count0 + s.count1 == 2 * c.total) Report(*this, kpiObj, c, s.sum0 + s.sum1);
+             static_cast<long>(s.codeword1.sum), static_cast<int>(c.total), static_cast<int>(s.codeword0.count),
+             static_cast<int>(s.codeword1.count));
+    if (s.codeword0.count + s.codeword1.count == 2 * c.total)
+        Report(*this, kpiObj, c, s.codeword0.sum + s.codeword1.sum);
 }
