@@ -42,7 +42,7 @@ std::string Tree(const std::vector<uint8_t>& message, const std::string& link, c
     {
         std::ofstream f(hex);
         for (size_t off = 0; off < message.size(); off += 16) {
-            char line[8];
+            char line[24];
             std::snprintf(line, sizeof line, "%06zx", off);
             f << line;
             for (size_t i = off; i < message.size() && i < off + 16; ++i) {

@@ -142,7 +142,9 @@ TEST(SuplMessage, RefusalsAndTheirLogLines) {
         const Outcome out = H().ap(kpi::suplMessage, 14, c.record);
         EXPECT_EQ(out.result, c.result) << c.what;
         EXPECT_TRUE(H().translator(kpi::suplMessage)->skipped()) << c.what;
-        if (c.log != nullptr) EXPECT_TRUE(log.Contains(ANDROID_LOG_ERROR, "suplMessage", c.log)) << c.what;
+        if (c.log != nullptr) {
+            EXPECT_TRUE(log.Contains(ANDROID_LOG_ERROR, "suplMessage", c.log)) << c.what;
+        }
     }
 }
 

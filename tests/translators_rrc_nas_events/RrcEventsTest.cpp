@@ -278,8 +278,8 @@ TEST(MibSibRead, AFailedReadHoldsItsResultOnly) {
         EXPECT_EQ(v->sibInfo, nullptr);
     }
     // and reads nothing past byte 1
-    EXPECT_EQ(Run(kpi::mibSibReadEvent, Kind::Record, 0x7104, Bytes(2).at(1, 1, 1)).result, 1);
-    EXPECT_EQ(Run(kpi::mibSibReadEvent, Kind::Record, 0x7104, Cut(MibSib(0, 0, 0, 0, 5, 0), 20)).result, 2);
+    EXPECT_EQ(Send(kpi::mibSibReadEvent, Kind::Record, 0x7104, Bytes(2).at(1, 1, 1)).result, 1);
+    EXPECT_EQ(Send(kpi::mibSibReadEvent, Kind::Record, 0x7104, Cut(MibSib(0, 0, 0, 0, 5, 0), 20)).result, 2);
 }
 
 // --- single values
@@ -304,7 +304,7 @@ TEST(SingleValues, EachFromItsField) {
         ASSERT_TRUE(v) << c.what;
         EXPECT_EQ(*v, c.value) << c.what;
     }
-    const Outcome none = Run(kpi::measurementReportEvent, Kind::Record, 0x7101, Bytes(12).at(11, 255, 1));
+    const Outcome none = Send(kpi::measurementReportEvent, Kind::Record, 0x7101, Bytes(12).at(11, 255, 1));
     EXPECT_EQ(none.result, 2);
     EXPECT_FALSE(H().translator(kpi::measurementReportEvent)->m_result);
 }
@@ -385,9 +385,9 @@ TEST(MobilityFromEutran, ASequenceOfBothEventsReachesBothKpis) {
     // Each input keeps the common refusals: no body clears the flag, another version is not taken.
     for (int k : {kpi::mobilityFromEutranStartEvent, kpi::mobilityFromEutranFailedEvent})
         for (uint16_t id : {uint16_t(0x760D), uint16_t(0x760A)}) {
-            EXPECT_EQ(Run(k, Kind::Event, id, {}).result, 2) << k << " " << id;
-            EXPECT_EQ(Run(k, Kind::Event, id, failed, 2).result, 0) << k << " " << id;
-            EXPECT_EQ(Run(k, Kind::Record, id, failed).result, 0) << k << " " << id;
+            EXPECT_EQ(Send(k, Kind::Event, id, {}).result, 2) << k << " " << id;
+            EXPECT_EQ(Send(k, Kind::Event, id, failed, 2).result, 0) << k << " " << id;
+            EXPECT_EQ(Send(k, Kind::Record, id, failed).result, 0) << k << " " << id;
         }
 }
 
