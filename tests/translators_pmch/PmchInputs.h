@@ -18,10 +18,10 @@ constexpr uint16_t kMtchEvent = 0x760F, kDecodingRecord = 0x700B, kDataEvent = 0
 inline std::vector<uint8_t> MtchBody(uint8_t pmch, uint8_t key, bool setup, uint32_t id32 = 0, uint16_t id16 = 0) {
     return Bytes().u8(0).u8(pmch).u8(key).u8(setup ? 1 : 0).u32(id32).u16(id16).vec();
 }
-inline std::vector<uint8_t> Setup(uint8_t pmch, uint8_t key, uint32_t id32 = 0, uint16_t id16 = 0) {
+inline std::vector<uint8_t> MtchSetup(uint8_t pmch, uint8_t key, uint32_t id32 = 0, uint16_t id16 = 0) {
     return MakeIcdFrame(false, 2, 1, kMtchEvent, 0, 0, MtchBody(pmch, key, true, id32, id16));
 }
-inline std::vector<uint8_t> Release(uint8_t pmch, uint8_t key) {
+inline std::vector<uint8_t> MtchRelease(uint8_t pmch, uint8_t key) {
     return MakeIcdFrame(false, 2, 1, kMtchEvent, 0, 0, MtchBody(pmch, key, false));
 }
 

@@ -70,12 +70,12 @@ protected:
     // the clock at 0.
     void SetUp() override {
         for (unsigned p = 0; p < 16; ++p)
-            for (unsigned key = 0; key < 256; ++key) send(Release(static_cast<uint8_t>(p), static_cast<uint8_t>(key)));
-        for (unsigned p = 0; p < 16; ++p) send(Setup(static_cast<uint8_t>(p), 0));
+            for (unsigned key = 0; key < 256; ++key) send(MtchRelease(static_cast<uint8_t>(p), static_cast<uint8_t>(key)));
+        for (unsigned p = 0; p < 16; ++p) send(MtchSetup(static_cast<uint8_t>(p), 0));
         bool reported = false;
         for (int i = 0; i < 25 && !reported; ++i) reported = send(Clock()).result == 1;
         ASSERT_TRUE(reported);
-        for (unsigned p = 0; p < 16; ++p) send(Release(static_cast<uint8_t>(p), 0));
+        for (unsigned p = 0; p < 16; ++p) send(MtchRelease(static_cast<uint8_t>(p), 0));
     }
 
     // Sends 25 clock records: the first 24 yield nothing, the 25th's outcome is returned.
@@ -122,29 +122,29 @@ protected:
 }  // namespace
 
 TEST_F(PmchReportTest, SetupRefreshAndReleaseKeepTheMtchTable) {
-    auto out = send(Setup(3, 5, 0x04030201, 0x0605));
+    auto out = send(MtchSetup(3, 5, 0x04030201, 0x0605));
     EXPECT_EQ(out.result, 2);
     EXPECT_FALSE(h.translator(kPmch)->m_result);
     EXPECT_EQ(nextReport(0xFFFF), (Report{65535, 0, {{0, {{0, Identity(0x04030201, 0x0605)}}}}}));
 
     // A second setup of the key only refreshes the identity.
-    send(Setup(3, 5, 0xAABBCCDD, 0xEEFF));
+    send(MtchSetup(3, 5, 0xAABBCCDD, 0xEEFF));
     EXPECT_EQ(nextReport(), (Report{0, 0, {{0, {{0, Identity(0xAABBCCDD, 0xEEFF)}}}}}));
 
     // A release frees the slot; a second release changes nothing, the other MTCH stays.
-    send(Setup(3, 6, 1, 2));
-    out = send(Release(3, 5));
+    send(MtchSetup(3, 6, 1, 2));
+    out = send(MtchRelease(3, 5));
     EXPECT_EQ(out.result, 2);
     EXPECT_FALSE(h.translator(kPmch)->m_result);
-    send(Release(3, 5));
+    send(MtchRelease(3, 5));
     EXPECT_EQ(nextReport(), (Report{0, 0, {{0, {{0, Identity(1, 2)}}}}}));
 
     // Without an active PMCH the 25th record yields nothing and the count starts again.
-    send(Release(3, 6));
+    send(MtchRelease(3, 6));
     out = period();
     EXPECT_EQ(out.result, 2);
     EXPECT_TRUE(h.translator(kPmch)->skipped());
-    send(Setup(9, 1, 7, 7));
+    send(MtchSetup(9, 1, 7, 7));
     EXPECT_EQ(nextReport().pmchs.size(), 1u);
 }
 
@@ -157,9 +157,9 @@ TEST_F(PmchReportTest, RefusedSetupsReleasesAndEvents) {
         bool skipped, flagCleared;
         const char* logged;  // error line under "pmchReport", or null for none
     } cases[] = {
-        {"setup of PMCH 16", Setup(16, 1, 1, 1), 2, true, false, "Invalid pmch_id=16"},
-        {"setup of PMCH 255", Setup(255, 1, 1, 1), 2, true, false, "Invalid pmch_id=255"},
-        {"release of PMCH 16", Release(16, 1), 2, false, true, nullptr},
+        {"setup of PMCH 16", MtchSetup(16, 1, 1, 1), 2, true, false, "Invalid pmch_id=16"},
+        {"setup of PMCH 255", MtchSetup(255, 1, 1, 1), 2, true, false, "Invalid pmch_id=255"},
+        {"release of PMCH 16", MtchRelease(16, 1), 2, false, true, nullptr},
         {"setup event of version 2", MakeIcdFrame(false, 2, 2, kMtchEvent, 0, 0, MtchBody(4, 1, true, 9, 9)), 2, false,
          true, nullptr},
         {"setup event without body", MakeIcdFrame(false, 2, 1, kMtchEvent, 0, 0, {}), 0, false, false, "Empty payload!"},
@@ -190,9 +190,9 @@ TEST_F(PmchReportTest, RefusedSetupsReleasesAndEvents) {
 }
 
 TEST_F(PmchReportTest, AFullPmchTakesNoNinthMtch) {
-    for (uint8_t key = 1; key <= 8; ++key) send(Setup(4, key, key, key));
+    for (uint8_t key = 1; key <= 8; ++key) send(MtchSetup(4, key, key, key));
     ScopedLogCapture log;
-    auto out = send(Setup(4, 9, 9, 9));
+    auto out = send(MtchSetup(4, 9, 9, 9));
     EXPECT_EQ(out.result, 2);
     EXPECT_FALSE(h.translator(kPmch)->m_result);
     EXPECT_TRUE(log.Contains(kError, "pmchReport", "Can't find invalid MtchInfo"));
@@ -205,8 +205,8 @@ TEST_F(PmchReportTest, AFullPmchTakesNoNinthMtch) {
         EXPECT_EQ(r.pmchs[0].mtchs[key - 1u], (Mtch{key == 8 ? 16 : 0, Identity(key, key)})) << int{key};
 
     // A freed slot is taken again by the next setup.
-    send(Release(4, 3));
-    send(Setup(4, 9, 9, 9));
+    send(MtchRelease(4, 3));
+    send(MtchSetup(4, 9, 9, 9));
     r = nextReport();
     ASSERT_EQ(r.pmchs.size(), 1u);
     ASSERT_EQ(r.pmchs[0].mtchs.size(), 8u);
@@ -214,7 +214,7 @@ TEST_F(PmchReportTest, AFullPmchTakesNoNinthMtch) {
 }
 
 TEST_F(PmchReportTest, DecodingCountsGiveThePercentage) {
-    send(Setup(2, 1, 1, 1));
+    send(MtchSetup(2, 1, 1, 1));
     // Entries of a PMCH without an active MTCH are dropped; the first record counts 3 clear, 1 set.
     auto out = send(DecodingRecord({{2, false}, {9, true}, {2, true}, {9, false}, {2, false}, {2, false}}));
     EXPECT_EQ(out.result, 2);
@@ -246,8 +246,8 @@ TEST_F(PmchReportTest, DecodingCountsGiveThePercentage) {
 }
 
 TEST_F(PmchReportTest, DataAmountsGiveTheThroughput) {
-    send(Setup(7, 5, 0x11, 0x22));
-    send(Setup(2, 31, 0x33, 0x44));
+    send(MtchSetup(7, 5, 0x11, 0x22));
+    send(MtchSetup(2, 31, 0x33, 0x44));
     auto out = send(DataEvent({{7, 5, 1000}, {2, 31, 16383}, {7, 6, 500}, {3, 5, 900}}));
     EXPECT_EQ(out.result, 2);
     EXPECT_TRUE(h.translator(kPmch)->skipped());
@@ -299,10 +299,10 @@ TEST_F(PmchReportTest, TheTableFunctionsAreExported) {
     void* first = findFree();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(find(0, 200), nullptr);
-    send(Setup(0, 200, 1, 1));
+    send(MtchSetup(0, 200, 1, 1));
     EXPECT_EQ(find(0, 200), first);
     EXPECT_NE(findFree(), first);
-    send(Release(0, 200));
+    send(MtchRelease(0, 200));
     EXPECT_EQ(find(0, 200), first);  // a freed slot keeps its key
     EXPECT_EQ(findFree(), first);
 }
