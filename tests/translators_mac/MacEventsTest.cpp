@@ -20,12 +20,14 @@ struct Case {
     Members members;   // of the value, when result is 1
 };
 
-void Run(const Case& c) {
+void Expect(const Case& c) {
     auto& h = PluginHarness::Get();
     auto out = h.icdFrame(c.kpi, c.frame);
     EXPECT_EQ(out.result, c.result) << c.what;
     EXPECT_EQ(h.translator(c.kpi)->m_result, !c.flagCleared) << c.what;
-    if (c.result == 1) EXPECT_EQ(Decode(h, c.kpi, out), c.members) << c.what;
+    if (c.result == 1) {
+        EXPECT_EQ(Decode(h, c.kpi, out), c.members) << c.what;
+    }
 }
 
 // Random access timing record 0x7082: latency at 4, access delay at 8.
@@ -57,7 +59,7 @@ TEST(MacTiming, FrameNumberAndDelays) {
         {"access delay cut short", kpi::ulRACHAccessDelayValue, Record(kRachTiming, 1, Prefix(RachTiming(37, 12), 11)),
          2, true, {}},
     };
-    for (const Case& c : cases) Run(c);
+    for (const Case& c : cases) Expect(c);
 }
 
 TEST(MacUlTxStatistics, SixValuesInOrder) {
@@ -72,7 +74,7 @@ TEST(MacUlTxStatistics, SixValuesInOrder) {
         {"last value cut short", kpi::macUlTxStatistics,
          Record(kUlTransmission, 1, Prefix(UlTransmission(1, 2, 3, 4, 5, 6), 27)), 2, true, {}},
     };
-    for (const Case& c : cases) Run(c);
+    for (const Case& c : cases) Expect(c);
 }
 
 TEST(MacEvents, MembersAndTheirBitFields) {
@@ -110,7 +112,7 @@ TEST(MacEvents, MembersAndTheirBitFields) {
         {"timer expiry version 2", kpi::macTimerExpiryEvent, Event(kTimerEvent, 2, Word(0xB00)), 0, false, {}},
         {"timer expiry without body", kpi::macTimerExpiryEvent, Event(kTimerEvent, 1, {}), 2, true, {}},
     };
-    for (const Case& c : cases) Run(c);
+    for (const Case& c : cases) Expect(c);
 }
 
 namespace {
@@ -182,5 +184,5 @@ TEST(MacRachAttemptEvent, ResultMappingMessage2AndMessage3) {
          true, {}},
         {"a record of the same id", kpi::macRachAttemptEvent, Record(kRachAttemptEvent, 1, body), 0, false, {}},
     };
-    for (const Case& c : refusals) Run(c);
+    for (const Case& c : refusals) Expect(c);
 }

@@ -27,7 +27,9 @@ void RunSequence(int kpiType, const std::vector<Step>& steps) {
         auto out = h.icdFrame(kpiType, s.frame);
         EXPECT_EQ(out.result, s.result) << s.what;
         EXPECT_EQ(h.translator(kpiType)->m_result, !s.flagCleared) << s.what;
-        if (s.result == 1) EXPECT_EQ(Decode(h, kpiType, out), s.members) << s.what;
+        if (s.result == 1) {
+            EXPECT_EQ(Decode(h, kpiType, out), s.members) << s.what;
+        }
     }
 }
 
@@ -135,8 +137,9 @@ std::vector<uint8_t> ConfigRecord(uint32_t frequencyOffset, uint32_t zeroCorrela
 // size group A in 7-11, power offset group B in 12-15) and x at 8 (group A preambles 0-5, further
 // preambles 6-11, contention resolution timer 12-17, preamble format 18-21).
 std::vector<uint8_t> ConfigEvent(uint8_t version, const std::vector<uint8_t>& bytes1to5, uint16_t u6, uint32_t x) {
-    Bytes b;
-    b.u8(0).raw(bytes1to5).u16(u6).u32(x);
+    Bytes b(12);
+    for (size_t i = 0; i < bytes1to5.size(); ++i) b.at(1 + i, bytes1to5[i], 1);
+    b.at(6, u6, 2).at(8, x, 4);
     return Event(kRachConfigEvent, version, b.vec());
 }
 
@@ -161,7 +164,7 @@ TEST(MacRachConfigurationEvent, ReportedOncePerConfigurationRecord) {
         {"a record without body", Record(kRachConfigRecord, 1, {}), 2, true, {}},
         {"a record of version 2 changes nothing", ConfigRecord(0, 0, 0, 0, 2), 0, false, {}},
         {"an event of version 3 leaves it waiting", ConfigEvent(3, {1, 1, 1, 1, 1}, 0, 0), 0, false, {}},
-        {"an event cut short leaves it waiting", Event(kRachConfigEvent, 1, Prefix(v1, 16 + 11)), 2, true, {}},
+        {"an event cut short leaves it waiting", Prefix(v1, 16 + 11), 2, true, {}},
         {"an event without body", Event(kRachConfigEvent, 1, {}), 2, true, {}},
         {"the next event of version 1 reports it", v1, 1, false, fromV1},
         {"and consumed it", v1, 2, true, {}},

@@ -3,7 +3,7 @@
 
 #include "MacDlTransportBlock.h"
 #include "MacUlTransportBlock.h"
-#include "translators/common/KpiTypes.h"
+#include "catalogue/Catalogue.h"
 #include "translators_mac/MacRecords.h"
 
 using mdmi_test::PluginHarness;

@@ -19,18 +19,21 @@
 #include "SrPeriodChangeEvent.h"
 #include "UlRACHAccessDelayValue.h"
 #include "support/PluginHarness.h"
-#include "translators/common/KpiTypes.h"
+#include "catalogue/Catalogue.h"
 
 namespace mac_test {
 
 using Members = std::vector<long>;
+
+// A decoded BOOLEAN holds the octet of its encoding (0xFF for true).
+inline long B(BOOLEAN_t b) { return b != 0 ? 1 : 0; }
 
 inline Members Of(const Delay_t& v) { return {v.systemFrameNumber, v.subframeNumber, v.rachLatency}; }
 inline Members Of(const UlRACHAccessDelayValue_t& v) { return {v.systemFrameNumber, v.subframeNumber, v.accessDelay}; }
 inline Members Of(const SrPeriodChangeEvent_t& v) { return {v.systemFrameNumber, v.subframeNumber, v.srPeriod}; }
 inline Members Of(const BsrAndSrEvent_t& v) { return {v.triggerType}; }
 inline Members Of(const MacConfiguration_t& v) { return {v.configurationType, v.configurationMask}; }
-inline Members Of(const MacUlConfiguration_t& v) { return {v.ttiBundling, v.periodicBsrTimer, v.retransmitBsrTimer}; }
+inline Members Of(const MacUlConfiguration_t& v) { return {B(v.ttiBundling), v.periodicBsrTimer, v.retransmitBsrTimer}; }
 inline Members Of(const MacTimerStatus_t& v) { return {v.timer, v.timerState}; }
 inline Members Of(const MacTimerExpiryEvent_t& v) { return {v.timer}; }
 inline Members Of(const MacUlGrant_t& v) {
@@ -40,7 +43,7 @@ inline Members Of(const MacUlTxStatistics_t& v) {
     return {v.newTransmissions, v.retransmissions, v.harqFailures, v.paddingBytes, v.grantedBytes, v.usedBytes};
 }
 inline Members Of(const MacRachAttemptReason_t& v) {
-    return {v.rachReason,  v.ueIdentity,        v.contentionBased,   v.preambleIndexMask,
+    return {v.rachReason,  v.ueIdentity,        B(v.contentionBased), v.preambleIndexMask,
             v.preambleGroup, v.targetCRnti, v.dedicatedPreamble, v.rachProcedureId};
 }
 inline Members Of(const MacRachConfiguration_t& v) {
@@ -53,8 +56,8 @@ inline Members Of(const MacRachConfiguration_t& v) {
 }
 // The twelve numbers of a RACH attempt (its message 3 bytes are checked apart).
 inline Members Of(const MacRachAttempt_t& v) {
-    return {v.attemptNumber, v.rachResult,    v.contentionBased, v.preambleGroup, v.preambleIndex,
-            v.preamblePowerOffset, v.backoffTime, v.msg2Received, v.temporaryCRnti, v.timingAdvance,
+    return {v.attemptNumber, v.rachResult,    B(v.contentionBased), v.preambleGroup, v.preambleIndex,
+            v.preamblePowerOffset, v.backoffTime, B(v.msg2Received), v.temporaryCRnti, v.timingAdvance,
             v.ulGrant,       v.contentionResult};
 }
 

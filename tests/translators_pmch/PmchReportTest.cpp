@@ -9,7 +9,7 @@
 
 #include "PmchReport.h"
 #include "mdmi_platform/log_capture.h"
-#include "translators/common/KpiTypes.h"
+#include "catalogue/Catalogue.h"
 #include "translators_pmch/PmchInputs.h"
 
 using mdmi_platform::ScopedLogCapture;

@@ -1,16 +1,13 @@
 // The MBMS PMCH report: per active PMCH the share of decoded subframes and the throughput of each MTCH
 // on it, built from four inputs over the MTCH table (PmchTable.h) and sent every 25th report clock record.
-#include <android/log.h>
-
 #include "PmchReport.h"
-#include "translators/common/IcdInput.h"
 #include "translators/common/Translator.h"
+#include "translators/common/TranslatorLog.h"
 #include "translators/pmch/PmchTable.h"
 
 namespace {
 
 constexpr uint16_t kMtchEvent = 0x760F, kDecodingRecord = 0x700B, kDataEvent = 0x758A, kClockRecord = 0x7000;
-constexpr const char* kTag = "pmchReport";
 
 // Event 0x760F: PMCH id, key, setup or release, the identity.
 namespace mtch {
@@ -46,11 +43,11 @@ private:
 
     // A missing body, or one cut before the fields the input needs, is logged and ends the call.
     Next emptyPayload() {
-        __android_log_print(ANDROID_LOG_ERROR, kTag, "Empty payload!");
+        KPI_LOG(*this, ANDROID_LOG_ERROR, "Empty payload!");
         return Next::Stop;
     }
     Next invalidPmchId(unsigned id) {
-        __android_log_print(ANDROID_LOG_ERROR, kTag, "Invalid pmch_id=%u", id);
+        KPI_LOG(*this, ANDROID_LOG_ERROR, "Invalid pmch_id=%u", id);
         SkipTranslate();
         return Next::Stop;
     }
@@ -95,7 +92,7 @@ translator_class_MDMI_pmchReport::Next translator_class_MDMI_pmchReport::mtchSet
         slot->identity32 = identity32;
         slot->identity16 = identity16;
     } else if ((slot = findFreeMtchSlot(pmchId)) == nullptr) {
-        __android_log_print(ANDROID_LOG_ERROR, kTag, "Can't find invalid MtchInfo");
+        KPI_LOG(*this, ANDROID_LOG_ERROR, "Can't find invalid MtchInfo");
     } else {
         *slot = MtchInfo{1, key, identity32, identity16, 0};
         ++pmch_infos[pmchId].activeCount;
@@ -191,7 +188,7 @@ void translator_class_MDMI_pmchReport::reportClock(KpiObj& kpiObj) {
             auto* mtchElement = mdmi::AppendNew<Pmch_MtchElement_t>(pmchElement->mtchs.list);
             if (mtchElement == nullptr ||
                 !mdmi::ReplaceOctets(mtchElement->mtchIdentity, identity, sizeof identity, sizeof identity)) {
-                __android_log_print(ANDROID_LOG_ERROR, kTag, "OOM, calloc MTCH failed!");
+                KPI_LOG(*this, ANDROID_LOG_ERROR, "OOM, calloc MTCH failed!");
                 return;
             }
             mtchElement->throughput = MtchThroughput(slot.amount);
