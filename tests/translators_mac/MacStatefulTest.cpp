@@ -71,6 +71,19 @@ TEST(MacUlGrant, SumsOverAWindowOfFiveRecords) {
     });
 }
 
+// The window belongs to the library, not to the manager: a new manager goes on with it.
+TEST(MacUlGrant, WindowOutlivesFinalizeAndInitialize) {
+    EmptyGrantWindow();
+    auto& h = PluginHarness::Get();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(h.icdFrame(kpi::macUlGrant, Grant(10, 1)).result, 2);
+    ASSERT_EQ(h.plugin().finalize(), 0);
+    ASSERT_EQ(h.plugin().initialize(), 0);
+    RunSequence(kpi::macUlGrant, {
+        {"4 of 5", Grant(10, 1), 2, true, {}},
+        {"5 of 5", Grant(10, 1), 1, false, {0, 0, 50, 45}},
+    });
+}
+
 namespace {
 
 // Random access reason event 0x7582 (16 bytes): word 0 with the procedure id in bytes 1-2, preamble

@@ -306,3 +306,17 @@ TEST_F(PmchReportTest, TheTableFunctionsAreExported) {
     EXPECT_EQ(find(0, 200), first);  // a freed slot keeps its key
     EXPECT_EQ(findFree(), first);
 }
+
+// The table, its counters and the clock belong to the library, not to the manager: a new manager takes
+// them over.
+TEST_F(PmchReportTest, StateOutlivesFinalizeAndInitialize) {
+    send(MtchSetup(6, 1, 0xCAFE, 0xBEEF));
+    send(DataEvent({{6, 1, 500}}));
+    for (int i = 1; i < 24; ++i) send(Clock());
+    ASSERT_EQ(h.plugin().finalize(), 0);
+    ASSERT_EQ(h.plugin().initialize(), 0);
+    EXPECT_EQ(send(Clock()).result, 2);  // the 24th
+    auto out = send(Clock());             // the 25th
+    ASSERT_EQ(out.result, 1);
+    EXPECT_EQ(decode(out), (Report{0, 0, {{0, {{8, Identity(0xCAFE, 0xBEEF)}}}}}));
+}
