@@ -4,6 +4,7 @@
 // entry, a guard that holds) makes the whole input yield nothing. See translators/README.md.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -342,17 +343,35 @@ bool FillRows(R& r, T& v, const Row<T> (&rows)[N]) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Lists (SEQUENCE OF): `count` entries of `size` bytes from `first`, one element each, filled from its
-// own member table (offsets relative to the entry; size must not be 0). False: an entry lies past the
-// delivered bytes, a row says nothing, or an allocation failed. The walk stops at the first entry cut short.
+// Entries and lists (SEQUENCE OF). An entry of a record is read through a reader cut to the delivered
+// bytes: it counts as delivered when the fields its rows read are, so the last entry of a record may end
+// after its last field read. Only a row reading past the delivered bytes makes the input yield nothing.
+
+// Fills v from the rows over the entry of `size` bytes at `offset` (offsets in the rows relative to the
+// entry). False: a field the rows read lies past the delivered bytes (the record reader is then short), a
+// row says nothing, or an allocation failed (r.failed()).
+template <typename T, size_t N>
+bool FillEntryRows(Reader& r, size_t offset, size_t size, T& v, const Row<T> (&rows)[N]) {
+    if (!r.require(offset, 1)) return false;
+    bool failed = false;
+    Reader entry(r.translator(), r.data() + offset, std::min(size, r.size() - offset), &failed);
+    const bool filled = FillRows(entry, v, rows);
+    if (failed) return r.fail();
+    if (!entry.ok()) r.require(offset, size);  // a field past the delivered bytes: the record is short
+    return filled && entry.ok();
+}
+
+// `count` entries of `size` bytes from `first` (size must not be 0), one zeroed element each, filled from
+// the entry's member table. The walk stops at the first entry whose fields are not all delivered
+// (nothing), so a count beyond the record allocates no more elements than the record holds entries.
 template <typename E, typename List, size_t N>
 bool FillList(Reader& r, List& list, size_t first, size_t size, size_t count, const Row<E> (&rows)[N]) {
     for (size_t i = 0; i < count; ++i) {
-        Reader entry = r.sub(first + i * size, size);
-        if (!r.ok()) return false;
+        const size_t offset = first + i * size;
+        if (!r.require(offset, 1)) return false;
         E* e = AppendNew<E>(list);
         if (e == nullptr) return r.fail();
-        if (!FillRows(entry, *e, rows) || !entry.ok()) return false;
+        if (!FillEntryRows(r, offset, size, *e, rows)) return false;
     }
     return true;
 }

@@ -7,7 +7,7 @@
 #include "MacUlTxStatistics.h"
 #include "ThroughputObject.h"
 #include "UlRACHAccessDelayValue.h"
-#include "translators/common/Layer2List.h"
+#include "translators/common/Layer2Record.h"
 #include "translators/common/TimeStamp.h"
 #include "translators/common/TranslatorForm.h"
 
@@ -90,12 +90,12 @@ MDMI_ICD_MEMBERS(macUlTxStatistics, MacUlTxStatistics_t, Record(kUlTransmission)
 MDMI_VALUE(macDlTransportBlock, MacDlTransportBlock_t, Record(mdmi::layer2::kMacDownlinkRecord),
            [](Reader& r, MacDlTransportBlock_t& v) {
                const mdmi::Layer2Header h = mdmi::ReadLayer2Header(r);
-               return FillLayer2List(r, v.list, mdmi::layer2::kMacDownlinkEntry, h.entries, kDlEntry);
+               return FillList(r, v.list, mdmi::layer2::kFirstEntry, mdmi::layer2::kMacDownlinkEntry, h.entries, kDlEntry);
            })
 
 // Without entries the uplink list is nothing.
 MDMI_VALUE(macUlTransportBlock, MacUlTransportBlock_t, Record(mdmi::layer2::kMacUplinkRecord),
            [](Reader& r, MacUlTransportBlock_t& v) {
                const mdmi::Layer2Header h = mdmi::ReadLayer2Header(r);
-               return h.entries != 0 && FillLayer2List(r, v.list, mdmi::layer2::kMacUplinkEntry, h.entries, kUlEntry);
+               return h.entries != 0 && FillList(r, v.list, mdmi::layer2::kFirstEntry, mdmi::layer2::kMacUplinkEntry, h.entries, kUlEntry);
            })

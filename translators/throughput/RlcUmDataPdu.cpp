@@ -3,7 +3,6 @@
 // reported. A null body, no entries or no such entry clears the result flag.
 #include "RlcDlUmDataPdu.h"
 #include "RlcUlUmDataPdu.h"
-#include "translators/common/EntryRows.h"
 #include "translators/common/Layer2Record.h"
 #include "translators/common/TranslatorForm.h"
 

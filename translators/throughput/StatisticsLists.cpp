@@ -4,7 +4,6 @@
 #include "PdcpUlStats.h"
 #include "RlcDlStats.h"
 #include "RlcUlStats.h"
-#include "translators/common/EntryRows.h"
 #include "translators/common/TranslatorForm.h"
 
 namespace {
@@ -89,7 +88,7 @@ constexpr Row<PdcpUlEntry> kPdcpUlEntry[] = {
 // No entries: nothing.
 template <typename E, typename List, size_t N>
 bool FillStats(Reader& r, List& list, size_t count, size_t first, size_t size, const Row<E> (&rows)[N]) {
-    return r.ok() && count != 0 && FillEntryList(r, list, first, size, count, rows);
+    return r.ok() && count != 0 && FillList(r, list, first, size, count, rows);
 }
 
 }  // namespace
