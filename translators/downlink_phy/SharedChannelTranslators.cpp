@@ -1,6 +1,6 @@
 // Decoding results of the shared and multicast channels: PMCH (0x700B) and PDSCH (0x700D: decoding
-// results, statistics, and the report). The PDSCH report carries the PMCH identities of the last PMCH
-// record; the statistics carry the rank of the last channel state feedback record (PUSCH 0x7016, PUCCH
+// results, statistics, and the report). The PDSCH report carries bytes 4 and 5 of the last PMCH
+// entry; the statistics carry the rank of the last channel state feedback record (PUSCH 0x7016, PUCCH
 // 0x7013), which reaches at most one report.
 #include "DlPhy-PdschDecodingBlock.h"
 #include "DlPhy-PdschDecodingRecord.h"
@@ -61,17 +61,18 @@ constexpr Row<DlPhy_PmchTransportBlock_t> kPmchBlock[] = {
     {&DlPhy_PmchTransportBlock_t::mcsIndex, Bits(E64, 14, 20)},
 };
 
-// The PMCH identities (bytes 4 and 5 of the last entry) of the last PMCH record, carried by every later
-// PDSCH report. Static storage, zero at load, overwritten by each PMCH record with entries, never cleared.
-struct PmchIdentities {
-    long pmchId;
-    long areaId;
+// Bytes 4 and 5 of the last entry of the last PMCH record, carried by every later PDSCH report (in its
+// members 8 and 9, in that order). Static storage, zero at load, overwritten by each PMCH record with
+// entries, never cleared.
+struct PmchBytes {
+    long byte4;
+    long byte5;
 };
-PmchIdentities g_lastPmch;
+PmchBytes g_lastPmch;
 
-constexpr Row<PmchIdentities> kPmchIdentities[] = {
-    {&PmchIdentities::pmchId, U8(4)},
-    {&PmchIdentities::areaId, U8(5)},
+constexpr Row<PmchBytes> kPmchBytes[] = {
+    {&PmchBytes::byte4, U8(4)},
+    {&PmchBytes::byte5, U8(5)},
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -207,15 +208,15 @@ MDMI_CHAIN(pdschDecodingResults, PdschDecodingResults_t, ClearResult,
            On(Record(dlphy::kPdschRecord), FillPdschDecodingResults),
            On(Record(dlphy::kPdschRecord).ofVersion(2), FillPdschDecodingResults))
 
-// The PMCH record only refreshes the identities the report carries.
+// The PMCH record only refreshes the two bytes the report carries.
 MDMI_CHAIN(pdschReport, PdschReport_t, ClearResult,
            On(Record(dlphy::kPmchRecord),
               [](Reader& r, PdschReport_t&) {
                   const uint64_t count = PmchEntryCount(r.u32(0));
                   if (count == 0) return false;
                   Reader last = r.sub(kPmchFirstEntry + kPmchEntrySize * (count - 1), kPmchEntrySize);
-                  PmchIdentities next{};
-                  if (FillRows(last, next, kPmchIdentities)) g_lastPmch = next;
+                  PmchBytes next{};
+                  if (FillRows(last, next, kPmchBytes)) g_lastPmch = next;
                   return false;
               }),
            On(Record(dlphy::kPdschRecord), [](Reader& r, PdschReport_t& v) {
@@ -238,8 +239,8 @@ MDMI_CHAIN(pdschReport, PdschReport_t, ClearResult,
                                          FillRows(record.word, block, kReportBlockOfRecord) &&
                                          FillRows(blockBytes, block, kReportBlock);
                               });
-                          e->pmchId = g_lastPmch.pmchId;
-                          e->pmchAreaId = g_lastPmch.areaId;
+                          e->pmchAreaId = g_lastPmch.byte4;
+                          e->pmchId = g_lastPmch.byte5;
                           return blocksRead;
                       });
            }))
