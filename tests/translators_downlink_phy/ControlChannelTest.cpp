@@ -6,6 +6,7 @@
 #include "PdcchReport.h"
 #include "PdcchStatistics.h"
 #include "PhichDecodingResults.h"
+#include "PhichReport.h"
 #include "translators_downlink_phy/DlPhyTestSupport.h"
 
 namespace {
@@ -201,6 +202,53 @@ TEST(PhichDecodingResults, GroupBytesAreReadOnlyWhenTheyCarryValues) {
 }
 
 // Entries whose every byte is read: PHICH entries carry both groups (e[30-31] = 2).
+// Both groups always carry their value; the PHICH configuration is the last PDCCH record's.
+TEST(PhichReport, EveryEntryMemberByMember) {
+    const uint32_t pdcch = static_cast<uint32_t>(With(With(With(0, 20, 20, 1), 21, 23, 6), 27, 31, 1));
+    ASSERT_EQ(mdmi_test::Run(kpi::phichReport, IcdRecordInput(kPdcch, EntryRecord(pdcch, {Word(1, 1)}, 8))).result, 2);
+    for (size_t n : ListSizes(kMostEntries)) {
+        SCOPED_TRACE(n);
+        std::vector<uint64_t> e = Words(n + 240, n);
+        for (size_t i = 0; i < n; ++i) e[i] = With(e[i], 30, 31, i % 4);  // the selector does not matter here
+        auto v = ValueOf<PhichReport_t>(kpi::phichReport, IcdRecordInput(kPhich, EntryRecord(Header(n + 240, 27, 31, n), e, 8)));
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->phichDuration, 1);
+        EXPECT_EQ(v->phichResource, 6);
+        ASSERT_EQ(static_cast<size_t>(v->entries.list.count), n);
+        for (size_t i = 0; i < n; ++i) {
+            const auto& m = *v->entries.list.array[i];
+            EXPECT_EQ(m.systemFrameNumber, B(e[i], 0, 9));
+            EXPECT_EQ(m.subframeNumber, B(e[i], 10, 13));
+            ASSERT_EQ(m.phich0.present, DlPhy_PhichReportEntry__phich0_PR_hiValue);
+            ASSERT_EQ(m.phich1.present, DlPhy_PhichReportEntry__phich1_PR_hiValue);
+            EXPECT_EQ(m.phich0.choice.hiValue, B(e[i], 32, 32));
+            EXPECT_EQ(m.phich1.choice.hiValue, B(e[i], 48, 48));
+        }
+    }
+}
+
+std::pair<long, long> ReportedConfiguration() {
+    auto v = ValueOf<PhichReport_t>(kpi::phichReport, IcdRecordInput(kPhich, EntryRecord(With(0, 27, 31, 1), {0}, 8)));
+    return v ? std::make_pair(v->phichDuration, v->phichResource) : std::make_pair(-1L, -1L);
+}
+
+// Any version 1 PDCCH record whose header word was delivered keeps its configuration, entries or not.
+TEST(PhichReport, PdcchRecordsKeepTheirConfiguration) {
+    const auto pdcch = [](uint64_t duration, uint64_t resource, uint64_t count) {
+        return EntryRecord(static_cast<uint32_t>(With(With(With(0, 20, 20, duration), 21, 23, resource), 27, 31, count)), {}, 8);
+    };
+    ASSERT_EQ(mdmi_test::Run(kpi::phichReport, IcdRecordInput(kPdcch, pdcch(0, 3, 0))).result, 2);
+    EXPECT_EQ(ReportedConfiguration(), std::make_pair(0L, 3L));
+    ASSERT_EQ(mdmi_test::Run(kpi::phichReport, IcdRecordInput(kPdcch, pdcch(1, 7, 31))).result, 2);  // entries not read
+    EXPECT_EQ(ReportedConfiguration(), std::make_pair(1L, 7L));
+    mdmi_test::ExpectRefusals({
+        {"PDCCH without a body", kpi::phichReport, IcdRecordInput(kPdcch, {}), Told::ResultFlag},
+        {"PDCCH header word cut", kpi::phichReport, IcdRecordInput(kPdcch, {0, 0, 0x10}), Told::ResultFlag},
+        {"PDCCH version 2", kpi::phichReport, IcdRecordInput(kPdcch, pdcch(0, 2, 1), 2), Told::Silent},
+    });
+    EXPECT_EQ(ReportedConfiguration(), std::make_pair(1L, 7L));
+}
+
 std::vector<uint8_t> WithCount(uint64_t count, size_t entries, int width) {
     std::vector<uint64_t> words = Words(9, entries);
     for (uint64_t& w : words) w = With(w, 30, 31, 2);
@@ -221,6 +269,7 @@ TEST(ControlChannels, InputsThatGiveNothing) {
         {kpi::pdcchReport, kPdcch, 8, Told::ResultFlag},
         {kpi::pdcchStatistics, kPdcch, 8, Told::Silent},  // only releases the structure
         {kpi::phichDecodingResults, kPhich, 8, Told::ResultFlag},
+        {kpi::phichReport, kPhich, 8, Told::ResultFlag},
     };
     std::vector<Refusal> cases;
     for (const Translator& t : translators) {
