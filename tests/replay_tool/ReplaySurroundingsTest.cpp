@@ -102,13 +102,15 @@ TEST_F(Surroundings, ProgressLineIsDrawnOnlyWhenTheKpisGoElsewhere) {
     ASSERT_EQ(both.status, 0) << both.terminal;
     EXPECT_EQ(both.terminal.find('\r'), std::string::npos) << both.terminal;
     EXPECT_EQ(both.terminal.find("\033[K"), std::string::npos);
-    EXPECT_EQ(both.terminal, file.out) << "the KPI lines and the summary, and nothing else";
+    EXPECT_EQ(both.terminal, file.out + file.err) << "the KPI lines and the summary, and nothing else";
 
     const TerminalResult errOnly = RunToolOnTerminal(Args("text"), false);
     ASSERT_EQ(errOnly.status, 0) << errOnly.terminal;
     EXPECT_EQ(errOnly.out, file.out);
-    EXPECT_GE(Count(errOnly.terminal, "\r28 frames ("), 1u) << errOnly.terminal;
-    const std::string cleared = "\r\033[K";
+    // The garbage at the end of the sample is counted: the line reaches 100%.
+    EXPECT_GE(Count(errOnly.terminal, "\r28 frames (100%), 47 KPIs"), 1u) << errOnly.terminal;
+    const std::string cleared = "\r\033[K" + file.err;
     ASSERT_GE(errOnly.terminal.size(), cleared.size());
-    EXPECT_EQ(errOnly.terminal.substr(errOnly.terminal.size() - cleared.size()), cleared) << "the line is cleared";
+    EXPECT_EQ(errOnly.terminal.substr(errOnly.terminal.size() - cleared.size()), cleared)
+        << "the line is cleared before the summary";
 }
