@@ -44,12 +44,19 @@ void PrintTable(std::FILE* out, const std::vector<const KpiEntry*>& rows) {
         asn = std::max(asn, e->asnType.size());
     }
     const int n = static_cast<int>(name), o = static_cast<int>(oid), a = static_cast<int>(asn);
-    std::fprintf(out, "%3s  %-*s  %-*s  %5s  %-*s  %-10s  %s\n", "#", n, "name", o, "OID", "group", a, "ASN.1 type",
-                 "translated", "inputs");
+    auto row = [&](const std::string& number, const std::string& kpi, const std::string& objId, const std::string& group,
+                   const std::string& type, const char* translated, const std::string& inputs) {
+        char text[512];
+        std::snprintf(text, sizeof text, "%3s  %-*s  %-*s  %5s  %-*s  %-10s  ", number.c_str(), n, kpi.c_str(), o,
+                      objId.c_str(), group.c_str(), a, type.c_str(), translated);
+        std::string line = text + inputs;
+        line.erase(line.find_last_not_of(' ') + 1);
+        std::fprintf(out, "%s\n", line.c_str());
+    };
+    row("#", "name", "OID", "group", "ASN.1 type", "translated", "inputs");
     for (const KpiEntry* e : rows)
-        std::fprintf(out, "%3d  %-*s  %-*s  %5d  %-*s  %-10s  %s\n", e->type, n, e->name.c_str(), o, e->oid.c_str(),
-                     e->group, a, e->asnType.empty() ? "-" : e->asnType.c_str(), e->translated ? "yes" : "no",
-                     Join(e->inputs).c_str());
+        row(std::to_string(e->type), e->name, e->oid, std::to_string(e->group), e->asnType.empty() ? "-" : e->asnType,
+            e->translated ? "yes" : "no", Join(e->inputs));
 }
 
 }  // namespace

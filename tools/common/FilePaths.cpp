@@ -29,18 +29,26 @@ FileIdentity IdentityOfFd(int fd) {
 }
 
 bool CheckReadableFile(const std::string& path, const char* what, std::string& error) {
-    // Opened without blocking, so that a FIFO nobody writes to yet does not hold the check up.
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        error = path + ": cannot open the " + what + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = path + ": is a directory, not a file";
+        return false;
+    }
+    // A FIFO is not opened to be looked at: a writer waiting for a reader would take the look for its reader.
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        if (access(path.c_str(), R_OK) == 0) return true;
+        error = path + ": cannot open the " + what + ": " + std::strerror(errno);
+        return false;
+    }
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = path + ": cannot open the " + what + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st {};
-    const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     close(fd);
-    if (folder) {
-        error = path + ": is a directory, not a file";
-        return false;
-    }
     return true;
 }
