@@ -3,6 +3,7 @@
 // bytes, and a layout that does not load explained in the tool's words.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "replay_tool/JsonReader.h"
@@ -257,4 +258,28 @@ TEST(CommandLine, MissingTemporaryFolderIsNamed) {
     EXPECT_NE(r.err.find("cannot make a folder for the layout in " + dir / "gone" + " (TMPDIR): No such file or directory"),
               std::string::npos)
         << r.err;
+}
+
+// mdmi-host stamps every input, whatever its kind, with one clock: the wall-clock time it is translated.
+TEST(CommandLine, HostStampsEveryInputWithTheWallClock) {
+    auto nowMs = [] {
+        return static_cast<unsigned long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    };
+    ToolIo io;
+    io.program = "mdmi-host";
+    const unsigned long long before = nowMs();
+    const ToolResult r = RunTool({SampleDir() + "/first_inputs.txt"}, {}, io);
+    const unsigned long long after = nowMs();
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t stamped = 0;
+    for (const std::string& line : Lines(r.out)) {
+        const size_t at = line.find(" time ");
+        if (line.compare(0, 5, "line ") != 0 || at == std::string::npos) continue;
+        const unsigned long long ms = std::stoull(line.substr(at + 6));
+        EXPECT_GE(ms, before) << line;
+        EXPECT_LE(ms, after) << line;
+        ++stamped;
+    }
+    EXPECT_GE(stamped, 10u) << r.out;
 }

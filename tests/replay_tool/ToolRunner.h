@@ -19,7 +19,8 @@
 
 namespace replay_test {
 
-inline std::string ToolPath() { return std::string(MDMI_BINARY_DIR) + "/tools/mdmi"; }
+// A program of tools/ in the build: mdmi, mdmi-host.
+inline std::string ToolPath(const std::string& program = "mdmi") { return std::string(MDMI_BINARY_DIR) + "/tools/" + program; }
 inline std::string SampleDir() { return std::string(MDMI_SOURCE_DIR) + "/tools/samples"; }
 
 inline std::string ReadFile(const std::string& path) {
@@ -71,7 +72,8 @@ struct ToolResult {
 // In the child: the environment of a run (TZ=UTC, as values show local calendar times, and the sample's
 // device properties), then env entries: "NAME=value" sets, a bare "NAME" removes. Then the tool, with the
 // default action for SIGPIPE whatever the test process does with it.
-[[noreturn]] inline void ExecTool(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+[[noreturn]] inline void ExecTool(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                                  const std::string& program = "mdmi") {
     setenv("TZ", "UTC", 1);
     setenv("MDMI_PROPERTIES", (SampleDir() + "/device.properties").c_str(), 1);
     for (const std::string& e : env) {
@@ -83,7 +85,7 @@ struct ToolResult {
     }
     signal(SIGPIPE, SIG_DFL);
     std::vector<char*> argv;
-    const std::string tool = ToolPath();
+    const std::string tool = ToolPath(program);
     argv.push_back(const_cast<char*>(tool.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -98,6 +100,7 @@ struct ToolIo {
     std::string out;                      // standard output to this file; "" a file of the run's own
     int outFlags = O_WRONLY | O_CREAT | O_TRUNC;
     void (*childSetup)() = nullptr;
+    std::string program = "mdmi";
 };
 
 // A run of the tool in the background: started at construction, collected by Wait.
@@ -116,7 +119,7 @@ public:
             dup2(out, STDOUT_FILENO);
             dup2(err, STDERR_FILENO);
             if (io.childSetup != nullptr) io.childSetup();
-            ExecTool(args, env);
+            ExecTool(args, env, io.program);
         }
     }
     ~ToolProcess() {
