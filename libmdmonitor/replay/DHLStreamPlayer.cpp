@@ -125,7 +125,10 @@ int DHLStreamPlayer::CheckOut(uint8_t& b) {
 }
 
 int DHLStreamPlayer::NextByte(uint8_t& b) {
-    if (m_againPos < m_again.size()) {
+    if (m_readPos < m_readLen && m_again.empty()) {
+        // The common case: the next byte of the read buffer.
+        b = m_readBuf[m_readPos++];
+    } else if (m_againPos < m_again.size()) {
         b = m_again[m_againPos++];
         if (m_againPos == m_again.size()) {
             m_again.clear();
