@@ -123,9 +123,12 @@ ssize_t CaptureInput::Inflate(uint8_t* buffer, size_t n) {
         m_z.avail_in = static_cast<uInt>(m_rawLen - m_rawPos);
         m_z.next_out = buffer;
         m_z.avail_out = static_cast<uInt>(n);
+        const size_t before = m_rawPos;
         const int rc = inflate(&m_z, Z_NO_FLUSH);
         m_rawPos = m_rawLen - m_z.avail_in;
         const size_t made = n - m_z.avail_out;
+        // With input and room for output zlib always moves; should it not, the data would hold it up forever.
+        if (made == 0 && m_rawPos == before && rc != Z_STREAM_END) return Fail("the compressed data is damaged (zlib makes no progress)");
         if (rc == Z_STREAM_END) {
             m_memberEnded = true;
         } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
