@@ -6,7 +6,7 @@ JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev libssl-dev socat
 
-.PHONY: all deps configure build test demo sanitize tsan bench clean
+.PHONY: all deps configure build test demo sanitize tsan tsafety bench clean
 
 all: build
 
@@ -46,10 +46,17 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L threaded
 
+# The lock contracts (GUARDED_BY, REQUIRES, ACQUIRED_BEFORE) of the library, checked by clang's analysis.
+tsafety: PACKAGES += clang
+tsafety: deps
+	CC=clang CXX=clang++ cmake -S . -B build-tsafety -DCMAKE_BUILD_TYPE=Debug \
+	  "-DCMAKE_CXX_FLAGS=-Wthread-safety -Wthread-safety-beta -Werror=thread-safety" >/dev/null
+	cmake --build build-tsafety -j $(JOBS) --target mdmi
+
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMDMI_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	@for b in $$(find build-bench/bench -mindepth 2 -maxdepth 2 -type f -executable | sort); do echo "== $$b"; "$$b" || exit 1; done
 
 clean:
-	rm -rf build build-asan build-tsan build-bench
+	rm -rf build build-asan build-tsan build-tsafety build-bench

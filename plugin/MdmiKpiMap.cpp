@@ -1,20 +1,22 @@
 #include "plugin/MdmiKpiMap.h"
 
+#include "catalogue/Catalogue.h"
+
 // Each descriptor is declared weak so that the catalogue loads even where a type is missing from the
 // ASN.1 modules; the catalogue test requires every one of them. NONE names no type and stays null.
 extern "C" {
 #define MDMI_KPI(type, name, group, oid, asnType) extern asn_TYPE_descriptor_t asn_DEF_##asnType __attribute__((weak));
-#include "plugin/KpiCatalogue.def"
+#include "catalogue/KpiCatalogue.def"
 #undef MDMI_KPI
 }
 
 namespace {
 
-constexpr int kKpiCount = 253;
+using catalogue::kKpiCount;
 
 constexpr int kGroupTable[kKpiCount] = {
 #define MDMI_KPI(type, name, group, oid, asnType) group,
-#include "plugin/KpiCatalogue.def"
+#include "catalogue/KpiCatalogue.def"
 #undef MDMI_KPI
 };
 
@@ -22,7 +24,7 @@ std::map<int, MdmiKpiData> BuildCatalogue() {
     std::map<int, MdmiKpiData> rows;
 #define MDMI_KPI(type, name, group, oid, asnType) \
     rows.emplace(type, MdmiKpiData{type, #name, ObjId(oid), &asn_DEF_##asnType});
-#include "plugin/KpiCatalogue.def"
+#include "catalogue/KpiCatalogue.def"
 #undef MDMI_KPI
     return rows;
 }

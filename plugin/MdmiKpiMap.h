@@ -1,4 +1,4 @@
-// The KPI catalogue: name, OID, MDMI ASN.1 type and group of each of the 253 KPI types.
+// The KPI catalogue: name, OID, MDMI ASN.1 type and group of each KPI type (catalogue/KpiCatalogue.def).
 #pragma once
 
 #include <map>

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "libmdmonitor/core/MonitorLog.h"
+#include "base/MonitorLogRule.h"
+#include "catalogue/Catalogue.h"
 #include "plugin/MdmiKpiMap.h"
 #include "snmp/SnmpPdu.h"
 #include "translators/common/Translator.h"
@@ -14,18 +15,6 @@
 namespace {
 
 const char kTag[] = "MDMI-TranslatorManager";
-
-struct RegistryEntry {
-    int kpiType;
-    const char* name;
-    bool flag;
-};
-
-constexpr RegistryEntry kRegistry[] = {
-#define MDMI_REGISTRY(name, flag) {kpi::name, #name, flag},
-#include "plugin/TranslatorRegistry.def"
-#undef MDMI_REGISTRY
-};
 
 const int32_t kKpiRanges[] = {0, 0, 1, 1, 2, 52, 2, 42, 52, 3, 53, 252};
 
@@ -38,9 +27,9 @@ void PutBigEndian(unsigned char* out, uint64_t value, int bytes) {
 
 }  // namespace
 
-TranslatorManager::TranslatorManager() : TranslatorManagerBase(kTag, 253) {
+TranslatorManager::TranslatorManager() : TranslatorManagerBase(kTag, catalogue::kKpiCount) {
     __android_log_print(ANDROID_LOG_DEBUG, kTag, "Constructor()");
-    for (const RegistryEntry& entry : kRegistry) {
+    for (const catalogue::RegistryRow& entry : catalogue::kRegistry) {
         mdmi::TranslatorFactory factory = mdmi::FindTranslatorFactory(entry.kpiType);
         if (factory == nullptr) {
             // This build carries no translator for the KPI: its slot stays empty.

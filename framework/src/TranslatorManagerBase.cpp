@@ -1,20 +1,18 @@
 #include "TranslatorManagerBase.h"
 
 #include <android/log.h>
-#include <sys/time.h>
 
 #include <string>
 
 #include "EmMessage.h"
+#include "base/HexText.h"
 #include "mdmi_platform/export.h"
+#include "mdmi_platform/wall_clock.h"
 
 namespace {
 
-unsigned long WallClockMicros() {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    return static_cast<unsigned long>(tv.tv_sec) * 1000000UL + static_cast<unsigned long>(tv.tv_usec);
-}
+// The platform's one wall clock (a replay sets it to the input's time).
+unsigned long WallClockMicros() { return static_cast<unsigned long>(mdmi_platform::WallClockMicros()); }
 
 bool SameOid(const ObjId& a, const ObjId& b) {
     if (a.count != b.count) return false;
@@ -182,15 +180,7 @@ MDMI_EXPORT void TranslatorManagerBase::setModemBaseTime(unsigned int, unsigned 
 MDMI_EXPORT void TranslatorManagerBase::printBuf(const char* title, int kpiType, const void* bytes,
                                                  size_t length) const {
     if (!__android_log_is_loggable(ANDROID_LOG_VERBOSE, m_tag, ANDROID_LOG_DEFAULT)) return;
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(length * 3);
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; p != nullptr && i < length; ++i) {
-        hex.push_back(digits[p[i] >> 4]);
-        hex.push_back(digits[p[i] & 0x0F]);
-        hex.push_back(' ');
-    }
+    const std::string hex = mdmi_base::HexText(static_cast<const uint8_t*>(bytes), length, ' ');
     __android_log_print(ANDROID_LOG_VERBOSE, m_tag, "%s kpiType=%d len=%zu: %s", title == nullptr ? "" : title,
                         kpiType, length, hex.c_str());
 }

@@ -1,11 +1,13 @@
 #include "libmdmonitor/core/EMFilterManager.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "libmdmonitor/core/MonitorLog.h"
@@ -60,7 +62,12 @@ int EMFilterManager::LoadDefaultModemEMFilterBinFile() {
     }
     int result = 0;
     long fileSize = -1;
-    if (std::fseek(fp, 0, SEEK_END) != 0) {
+    struct stat status = {};
+    // A folder opens too, and its end lies at 2^63 - 1: only a regular file is an image.
+    if (fstat(fileno(fp), &status) != 0 || !S_ISREG(status.st_mode)) {
+        result = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        MDM_LOGE("Failed to load filter file [%s]: not a regular file.", path);
+    } else if (std::fseek(fp, 0, SEEK_END) != 0) {
         result = errno;
         MDM_LOGE("Failed to SEEK_END. errno = [%d] (%s)", result, std::strerror(result));
     } else if ((fileSize = std::ftell(fp)) < 0) {
@@ -69,6 +76,11 @@ int EMFilterManager::LoadDefaultModemEMFilterBinFile() {
     } else if (std::fseek(fp, 0, SEEK_SET) != 0) {
         result = errno;
         MDM_LOGE("Failed to SEEK_SET. errno = [%d] (%s)", result, std::strerror(result));
+    }
+    if (result == 0 && static_cast<unsigned long>(fileSize) > kMaxImageSize) {
+        MDM_LOGE("EM filter file [%s] size [%zu] is larger than [%zu] bytes.", path, static_cast<size_t>(fileSize),
+                 kMaxImageSize);
+        result = EFBIG;
     }
     if (result == 0) {
         const size_t size = static_cast<size_t>(fileSize);
@@ -79,18 +91,23 @@ int EMFilterManager::LoadDefaultModemEMFilterBinFile() {
             m_emFilterBuffer.reset();
         }
         if (!m_emFilterBuffer) {
-            m_emFilterBuffer.reset(new uint8_t[size > 0 ? size : 1]());
-            m_emFilterBufferSize = size;
+            m_emFilterBuffer.reset(new (std::nothrow) uint8_t[size > 0 ? size : 1]());
+            m_emFilterBufferSize = m_emFilterBuffer ? size : 0;
         }
-        MDM_LOGD("EM Filter bin file size = %zu. !", size);
-        const size_t got = std::fread(m_emFilterBuffer.get(), 1, size, fp);
-        if (got == size) {
-            m_loaded = true;
+        if (!m_emFilterBuffer) {
+            MDM_LOGE("Failed to allocate [%zu] bytes for em filter.", size);
+            result = ENOMEM;
         } else {
-            MDM_LOGE("Failed to load default em_filter.bin. fread size [%zu] is smaller than total "
-                     "em_filter.bin size [%zu].",
-                     got, size);
-            result = 3;
+            MDM_LOGD("EM Filter bin file size = %zu. !", size);
+            const size_t got = std::fread(m_emFilterBuffer.get(), 1, size, fp);
+            if (got == size) {
+                m_loaded = true;
+            } else {
+                MDM_LOGE("Failed to load default em_filter.bin. fread size [%zu] is smaller than total "
+                         "em_filter.bin size [%zu].",
+                         got, size);
+                result = 3;
+            }
         }
     }
     if (std::fclose(fp) != 0) MDM_LOGE("fclose(emFilter_fp) error =%d.", errno);
@@ -118,6 +135,10 @@ bool EMFilterManager::SearchModemEMFilterBinFile(const char* folder, char* pathB
     bool found = false;
     while (const dirent* entry = readdir(dir)) {
         if (!HasEMFilterFileName(entry->d_name)) continue;
+        // Only a regular file (or a link to one) can be the image; a folder of that name is passed over.
+        const std::string candidate = std::string(folder) + "/" + entry->d_name;
+        struct stat status;
+        if (stat(candidate.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
         const int n = std::snprintf(pathBuffer, pathBufferSize, "%s/%s", folder, entry->d_name);
         if (n < 0) MDM_LOGE("pathBuffer  snprintf,error=%d.", n);
         found = true;
@@ -125,6 +146,16 @@ bool EMFilterManager::SearchModemEMFilterBinFile(const char* folder, char* pathB
     }
     closedir(dir);
     return found;
+}
+
+std::vector<uint8_t> EMFilterManager::SaveImage() const {
+    if (!m_emFilterBuffer) return {};
+    return std::vector<uint8_t>(m_emFilterBuffer.get(), m_emFilterBuffer.get() + m_emFilterBufferSize);
+}
+
+void EMFilterManager::RestoreImage(const std::vector<uint8_t>& saved) {
+    if (m_emFilterBuffer && saved.size() == m_emFilterBufferSize)
+        std::memcpy(m_emFilterBuffer.get(), saved.data(), saved.size());
 }
 
 bool EMFilterManager::CheckInsideImage(const char* op, uint64_t offset, uint64_t length) const {

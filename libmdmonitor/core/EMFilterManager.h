@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "mdmi_platform/export.h"
 
@@ -18,15 +19,18 @@ public:
     // Sync value that opens each checksummed frame of the image (bytes AC DB CF E5).
     static constexpr uint32_t kFrameSync = 0xE5CFDBACu;
     static constexpr size_t kPathBufferSize = 4096;
+    // Largest image taken: modem images are a few kilobytes; the bound keeps a wrong file from taking memory.
+    static constexpr size_t kMaxImageSize = 16u << 20;
 
     EMFilterManager();
     virtual ~EMFilterManager();
     EMFilterManager(const EMFilterManager&) = delete;
     EMFilterManager& operator=(const EMFilterManager&) = delete;
 
-    // 0 when loaded, 3 for a short read, else the error number of the failed step.
+    // 0 when loaded, 3 for a short read, else the error number of the failed step (EISDIR or EINVAL for
+    // something other than a regular file, EFBIG past kMaxImageSize, ENOMEM when it cannot be held).
     int LoadDefaultModemEMFilterBinFile();
-    // First "em_filter*.bin" entry of folder (null: "/data/vendor/md_mon/"), written as "folder/name".
+    // First "em_filter*.bin" regular file of folder (null: "/data/vendor/md_mon/"), written as "folder/name".
     static bool SearchModemEMFilterBinFile(const char* folder, char* pathBuffer, size_t pathBufferSize);
 
     bool Filter_DisableAllEM(FrameDecoder* decoder, unsigned int simIdx);
@@ -36,6 +40,10 @@ public:
     bool Filter_UpdateDHLDataCheckSum();
     // Writes the image to "/sdcard/Download/qelby_em_filter_<n>.bin", n counting up per process.
     void DumpEMFilterBufferToFile();
+
+    // The image as it is, and putting it back: an edit of several steps is undone when one step fails.
+    std::vector<uint8_t> SaveImage() const;
+    void RestoreImage(const std::vector<uint8_t>& saved);
 
     bool IsLoaded() const { return m_loaded; }
     const uint8_t* GetBuffer() const { return m_emFilterBuffer.get(); }

@@ -11,7 +11,7 @@ void LogCache::PrintLogCacheinfo(uint8_t type, unsigned long time, unsigned long
     char text[kLineSize];
     bool haveLine = false;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        MutexLock guard(m_lock);
         haveLine = TakeLineLocked(text);
         // One read serves as both the bound and the index, so the write stays inside the arrays.
         const uint64_t count = m_count;
@@ -31,12 +31,12 @@ void LogCache::PrintLogCacheinfo(uint8_t type, unsigned long time, unsigned long
 }
 
 bool LogCache::IsLogCacheFull() const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     return m_count == kCapacity;
 }
 
 uint64_t LogCache::Count() const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     return m_count;
 }
 
@@ -76,7 +76,7 @@ void LogCache::PrintLogCache() {
     char text[kLineSize];
     bool haveLine = false;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        MutexLock guard(m_lock);
         haveLine = TakeLineLocked(text);
     }
     if (haveLine) MDM_LOGE(" %s", text);
@@ -100,7 +100,7 @@ bool LogCache::TakeLineLocked(char (&text)[kLineSize]) {
 }
 
 void LogCache::ResetLogCache() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     ResetLocked();
 }
 

@@ -6,7 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+
+#include "libmdmonitor/core/Mutex.h"
 
 namespace libmdmonitor {
 
@@ -30,18 +31,18 @@ private:
     // Six records of at most about 140 characters each.
     static constexpr size_t kLineSize = 1024;
 
-    // Both expect m_lock held. TakeLineLocked clears a full cache and says whether text holds its line.
-    bool TakeLineLocked(char (&text)[kLineSize]);
-    void ResetLocked();
+    // TakeLineLocked clears a full cache and says whether text holds its line.
+    bool TakeLineLocked(char (&text)[kLineSize]) MDM_REQUIRES(m_lock);
+    void ResetLocked() MDM_REQUIRES(m_lock);
 
-    uint64_t m_time[kCapacity] = {};
-    uint64_t m_msgId[kCapacity] = {};
-    uint64_t m_otaGlobalId[kCapacity] = {};
-    uint32_t m_sim[kCapacity] = {};
-    uint64_t m_len[kCapacity] = {};
-    uint64_t m_count = 0;
-    uint8_t m_type[kCapacity] = {};
-    mutable std::mutex m_lock;
+    mutable Mutex m_lock;
+    uint64_t m_time[kCapacity] MDM_GUARDED_BY(m_lock) = {};
+    uint64_t m_msgId[kCapacity] MDM_GUARDED_BY(m_lock) = {};
+    uint64_t m_otaGlobalId[kCapacity] MDM_GUARDED_BY(m_lock) = {};
+    uint32_t m_sim[kCapacity] MDM_GUARDED_BY(m_lock) = {};
+    uint64_t m_len[kCapacity] MDM_GUARDED_BY(m_lock) = {};
+    uint64_t m_count MDM_GUARDED_BY(m_lock) = 0;
+    uint8_t m_type[kCapacity] MDM_GUARDED_BY(m_lock) = {};
 };
 
 }  // namespace libmdmonitor

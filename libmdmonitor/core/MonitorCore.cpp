@@ -4,6 +4,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <iterator>
 
 #include "libmdmonitor/core/MonitorClock.h"
 #include "libmdmonitor/core/MonitorLog.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr unsigned long kTopPartMask = 7;
 constexpr unsigned long kPartMask = 0x7FFF;
-constexpr unsigned long long kMaxSessions = 18446744071562067968ULL;  // 2^64 - 2^31
 
 std::atomic<MonitorCore::DecoderSource> g_decoderSource{nullptr};
 
@@ -90,6 +90,17 @@ void MonitorCore::DestroySession(std::map<unsigned long, Session*>::iterator it)
     m_sessions.erase(it);
 }
 
+void MonitorCore::RemoveExpiredSessions() {
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        auto next = std::next(it);
+        if (it->second != nullptr && m_privilegeManager.IsExpired(static_cast<long>(it->second->accessTime))) {
+            MDM_LOGD("Session [%lu] is expired and removed to make room.", it->first);
+            DestroySession(it);
+        }
+        it = next;
+    }
+}
+
 MONITOR_RETCODE MonitorCore::CheckDoer(unsigned long doer, const unsigned long* target) {
     auto it = m_sessions.find(doer);
     if (it == m_sessions.end() || it->second == nullptr) {
@@ -126,11 +137,54 @@ MONITOR_RETCODE MonitorCore::FinishDoer(unsigned long doer, MONITOR_RETCODE resu
     return result;
 }
 
+// ---- the handlers' prologue and epilogue ----
+
+MonitorCore::DoerCall::DoerCall(MonitorCore& core, unsigned long doerId, unsigned long sessionId)
+    : m_core(core), m_doer(doerId != 0 ? doerId : sessionId), m_target(sessionId) {
+    core.m_lock.Lock();
+    m_check = core.CheckDoer(m_doer, &m_target);
+}
+
+MonitorCore::DoerCall::DoerCall(MonitorCore& core, unsigned long doerId)
+    : m_core(core), m_doer(doerId), m_target(0) {
+    core.m_lock.Lock();
+    m_check = core.CheckDoer(m_doer, nullptr);
+}
+
+MonitorCore::DoerCall::~DoerCall() {
+    if (m_held) m_core.m_lock.Unlock();
+}
+
+void MonitorCore::DoerCall::Unlock() {
+    m_core.m_lock.Unlock();
+    m_held = false;
+}
+
+void MonitorCore::DoerCall::Lock() {
+    m_core.m_lock.Lock();
+    m_held = true;
+}
+
+Session* MonitorCore::DoerCall::Doer() {
+    return m_held ? m_core.GetSession(m_doer) : nullptr;
+}
+
+Session* MonitorCore::DoerCall::Target() {
+    return m_held && m_target != 0 ? m_core.GetSession(m_target) : nullptr;
+}
+
+MONITOR_RETCODE MonitorCore::DoerCall::Finish(MONITOR_RETCODE result, bool logAccessTime) {
+    if (!m_held) Lock();
+    return m_core.FinishDoer(m_doer, result, logAccessTime);
+}
+
 unsigned long MonitorCore::onCreateSession(const char* name) {
     MDM_LOGD("MonitorCore::onCreateSession");
     const PRIVILEGE_LEVEL level = m_privilegeManager.ToPrivilegeLevel(name);
-    Lock lock(m_lock);
-    if (m_sessions.size() >= kMaxSessions) {
+    MutexLock lock(m_lock);
+    // A bounded table: a client that keeps creating sessions is refused instead of growing the daemon.
+    if (m_sessions.size() >= kMaxOpenSessions) RemoveExpiredSessions();
+    if (m_sessions.size() >= kMaxOpenSessions) {
         MDM_LOGE("Out of empty slot for new session.");
         return 0;
     }
@@ -158,29 +212,25 @@ unsigned long MonitorCore::onCreateSession(const char* name) {
     const int64_t now = MonitorNow();
     if (now > 0) session->accessTime = now;
     m_sessions.emplace(sessionId, session);
-    lock.unlock();
+    lock.Unlock();
     MDM_LOGD("MonitorCore::onCreateSession done! sessionId = [%lu]", sessionId);
     return sessionId;
 }
 
 MONITOR_RETCODE MonitorCore::onCloseSession(unsigned long doerId, unsigned long sessionId) {
     MDM_LOGD("MonitorCore::onCloseSession, doerId = [%lu], sessionId = [%lu]", doerId, sessionId);
-    const unsigned long doer = doerId != 0 ? doerId : sessionId;
-    Lock lock(m_lock);
-    const MONITOR_RETCODE check = CheckDoer(doer, &sessionId);
-    if (check != MONITOR_RET_SUCCESS) return check;
+    DoerCall call(*this, doerId, sessionId);
+    if (call.Refused()) return call.Refusal();
     DestroySession(m_sessions.find(sessionId));
-    return FinishDoer(doer, MONITOR_RET_SUCCESS, true);
+    return call.Finish(MONITOR_RET_SUCCESS);
 }
 
 MONITOR_RETCODE MonitorCore::onGetSession(unsigned long doerId, unsigned long sessionId,
                                           MONITOR_SESSION_STATUS& status) {
     MDM_LOGD("MonitorCore::onGetSession, doerId = [%lu], sessionId = [%lu]", doerId, sessionId);
-    const unsigned long doer = doerId != 0 ? doerId : sessionId;
-    Lock lock(m_lock);
-    const MONITOR_RETCODE check = CheckDoer(doer, &sessionId);
-    if (check != MONITOR_RET_SUCCESS) return check;
-    TrapSender& sender = GetSession(sessionId)->trapSender;
+    DoerCall call(*this, doerId, sessionId);
+    if (call.Refused()) return call.Refusal();
+    TrapSender& sender = call.Target()->trapSender;
     status.enabled = sender.IsRunning();
     for (size_t t = 0; t < TRAP_TYPE_SLOTS; ++t) {
         std::vector<uint64_t> ids;
@@ -188,21 +238,20 @@ MONITOR_RETCODE MonitorCore::onGetSession(unsigned long doerId, unsigned long se
         status.subscriptions[t].assign(ids.begin(), ids.end());
     }
     status.serverName = sender.GetServerName();
-    return FinishDoer(doer, MONITOR_RET_SUCCESS, true);
+    return call.Finish(MONITOR_RET_SUCCESS);
 }
 
 MONITOR_RETCODE MonitorCore::onListSession(unsigned long doerId, std::vector<unsigned long>& ids) {
     MDM_LOGD("MonitorCore::onListSession, doerId = [%lu]", doerId);
-    Lock lock(m_lock);
-    const MONITOR_RETCODE check = CheckDoer(doerId, nullptr);
-    if (check != MONITOR_RET_SUCCESS) return check;
-    if (PrivilegeManager::IsManagingUser(GetSession(doerId)->privilegeLevel)) {
+    DoerCall call(*this, doerId);
+    if (call.Refused()) return call.Refusal();
+    if (PrivilegeManager::IsManagingUser(call.Doer()->privilegeLevel)) {
         ListSession(ids);
     } else {
         ids.clear();
         ids.push_back(doerId);
     }
-    return FinishDoer(doerId, MONITOR_RET_SUCCESS, false);
+    return call.Finish(MONITOR_RET_SUCCESS, false);
 }
 
 bool MonitorCore::isAuthorized(const char* client) { return m_privilegeManager.isAuthorized(client); }

@@ -105,7 +105,7 @@ bool MonitorCore::onRecvData(uint8_t dhlFrameType, const uint8_t* data, unsigned
                 MDM_LOGV("Parse frame failed.");
                 return false;
             }
-            Lock lock(m_lock);
+            MutexLock lock(m_lock);
             ServeSessions(info, data, len, checkSubscription, true);
             break;
         }
@@ -114,7 +114,7 @@ bool MonitorCore::onRecvData(uint8_t dhlFrameType, const uint8_t* data, unsigned
                      static_cast<unsigned long>(g_rtosTime.load(std::memory_order_relaxed)),
                      static_cast<size_t>(len));
             ClassifyICDFrame(data, len, info);
-            Lock lock(m_lock);
+            MutexLock lock(m_lock);
             ServeSessions(info, data, len, checkSubscription, false);
             break;
         }
@@ -125,7 +125,7 @@ bool MonitorCore::onRecvData(uint8_t dhlFrameType, const uint8_t* data, unsigned
                                      static_cast<uint64_t>(p[2]) << 16 | static_cast<uint64_t>(p[3]) << 24,
                                  std::memory_order_relaxed);
             }
-            Lock lock(m_lock);
+            MutexLock lock(m_lock);
             for (auto& entry : m_sessions) {
                 Session* session = entry.second;
                 if (session == nullptr || !session->trapSender.IsRunning()) continue;
@@ -162,45 +162,67 @@ void MonitorCore::PlayDHLStream(const char* path, const volatile bool* stop) {
     player.CloseFile();
 }
 
+namespace {
+
+// A server name a sender can keep whole; a longer one could only be cut, and a cut name matches differently
+// depending on whether the receiver or the callback came first.
+bool FitsServerName(const char* name) {
+    return std::strlen(name) <= MonitorCore::kMaxServerNameLength;
+}
+
+}  // namespace
+
 MONITOR_RETCODE MonitorCore::onSetTrapReceiver(unsigned long doerId, unsigned long sessionId,
                                                const char* serverName) {
     MDM_LOGD("MonitorCore::onSetTrapReceiver, doerId = [%lu], sessionId = [%lu], server = [%s]", doerId, sessionId,
              serverName != nullptr ? serverName : "");
-    const unsigned long doer = doerId != 0 ? doerId : sessionId;
-    const char* name = serverName != nullptr ? serverName : "";
-    Lock lock(m_lock);
-    const MONITOR_RETCODE check = CheckDoer(doer, &sessionId);
-    if (check != MONITOR_RET_SUCCESS) return check;
-    TrapSender& sender = GetSession(sessionId)->trapSender;
-    auto it = m_unmappingCallBackTable.find(name);
+    DoerCall call(*this, doerId, sessionId);
+    if (call.Refused()) return call.Refusal();
+    if (serverName != nullptr && !FitsServerName(serverName)) {
+        MDM_LOGE("MonitorCore::onSetTrapReceiver, server name of %zu characters is longer than %zu.",
+                 std::strlen(serverName), kMaxServerNameLength);
+        return call.Finish(MONITOR_RET_SUCCESS);
+    }
+    TrapSender& sender = call.Target()->trapSender;
+    // No callback is ever kept under an empty name, so a receiver without a name never finds one.
+    auto it = serverName != nullptr && serverName[0] != '\0' ? m_unmappingCallBackTable.find(serverName)
+                                                              : m_unmappingCallBackTable.end();
     if (it != m_unmappingCallBackTable.end()) {
         MDM_LOGD("MonitorCore::onSetTrapReceiver, SetupTx with server name and HIDL call back.");
-        sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, name, it->second);
+        sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, serverName, it->second);
         m_unmappingCallBackTable.erase(it);
     } else {
         MDM_LOGD("MonitorCore::onSetTrapReceiver, SetupTx with server name only.");
-        sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, name, android::sp<IMDMonitorClientCallback>());
+        // A null name is refused by the sender, which keeps the receiver it has.
+        sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, serverName, android::sp<IMDMonitorClientCallback>());
     }
-    return FinishDoer(doer, MONITOR_RET_SUCCESS, true);
+    return call.Finish(MONITOR_RET_SUCCESS);
 }
 
 MONITOR_RETCODE MonitorCore::onSetHIDLTrapCallback(const char* serverName,
                                                    const android::sp<IMDMonitorClientCallback>& callback) {
     const char* key = serverName != nullptr ? serverName : "";
     MDM_LOGD("MonitorCore::onSetHIDLTrapCallback, server = [%s]", key);
-    Lock lock(m_lock);
+    // A callback without a name belongs to no client: kept, it would go to whichever session next named an
+    // empty receiver.
+    if (key[0] == '\0') {
+        MDM_LOGE("MonitorCore::onSetHIDLTrapCallback, no server name: call back not kept.");
+        return MONITOR_RET_SUCCESS;
+    }
+    if (!FitsServerName(key)) {
+        MDM_LOGE("MonitorCore::onSetHIDLTrapCallback, server name of %zu characters is longer than %zu.",
+                 std::strlen(key), kMaxServerNameLength);
+        return MONITOR_RET_SUCCESS;
+    }
+    MutexLock lock(m_lock);
     bool matched = false;
-    // A session that never named its receiver has an empty server name: a callback without a name must not
-    // pick up such sessions, which belong to other clients.
-    if (key[0] != '\0') {
-        for (auto& entry : m_sessions) {
-            if (entry.second == nullptr) continue;
-            TrapSender& sender = entry.second->trapSender;
-            if (std::strcmp(sender.GetServerName(), key) != 0) continue;
-            MDM_LOGD("MonitorCore::onSetHIDLTrapCallback, Find matched server name session.");
-            sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, key, callback);
-            matched = true;
-        }
+    for (auto& entry : m_sessions) {
+        if (entry.second == nullptr) continue;
+        TrapSender& sender = entry.second->trapSender;
+        if (std::strcmp(sender.GetServerName(), key) != 0) continue;
+        MDM_LOGD("MonitorCore::onSetHIDLTrapCallback, Find matched server name session.");
+        sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, key, callback);
+        matched = true;
     }
     if (!matched) {
         MDM_LOGD("MonitorCore::onSetHIDLTrapCallback. Not found, Add call back to m_unmappingCallBackTable.");
@@ -212,33 +234,30 @@ MONITOR_RETCODE MonitorCore::onSetHIDLTrapCallback(const char* serverName,
 MONITOR_RETCODE MonitorCore::onSetIPDataPayloadFormat(unsigned long doerId, unsigned long sessionId,
                                                       IP_DATA_PAYLOAD_FORMAT format) {
     MDM_LOGD("MonitorCore::onSetIPDataPayloadFormat, doerId = [%lu], sessionId = [%lu]", doerId, sessionId);
-    const unsigned long doer = doerId != 0 ? doerId : sessionId;
-    Lock lock(m_lock);
-    const MONITOR_RETCODE check = CheckDoer(doer, &sessionId);
-    if (check != MONITOR_RET_SUCCESS) return check;
+    DoerCall call(*this, doerId, sessionId);
+    if (call.Refused()) return call.Refusal();
     if (format != IP_DATA_PAYLOAD_FORMAT_DECRYPTED && format != IP_DATA_PAYLOAD_FORMAT_ENCRYPTED) {
         MDM_LOGE("MonitorCore::onSetIPDataPayloadFormat, format (%d) is not support.", static_cast<int>(format));
     } else if (HasLogController()) {
         const uint8_t payload = format == IP_DATA_PAYLOAD_FORMAT_DECRYPTED ? 1 : 0;
-        lock.unlock();
+        call.Unlock();
         SendWithPayload(MDM_LOG_CTRL_SET_IP_PAYLOAD_FORMAT, &payload);
-        lock.lock();
+        call.Lock();
     }
-    return FinishDoer(doer, MONITOR_RET_SUCCESS, true);
+    return call.Finish(MONITOR_RET_SUCCESS);
 }
 
 MONITOR_RETCODE MonitorCore::onSetDebugLevel(unsigned long doerId, MONITOR_DEBUG_LEVEL level) {
     MDM_LOGD("MonitorCore::onSetDebugLevel, doerId = [%lu]", doerId);
-    Lock lock(m_lock);
-    const MONITOR_RETCODE check = CheckDoer(doerId, nullptr);
-    if (check != MONITOR_RET_SUCCESS) return check;
+    DoerCall call(*this, doerId);
+    if (call.Refused()) return call.Refusal();
     MONITOR_RETCODE result = MONITOR_RET_NO_PRIVILEGE;
-    if (PrivilegeManager::IsManagingUser(GetSession(doerId)->privilegeLevel)) {
+    if (PrivilegeManager::IsManagingUser(call.Doer()->privilegeLevel)) {
         monitorDebugLevel = level;
         if (level < 5) MDM_LOGI("Log level set to [%d]", level);
         result = MONITOR_RET_SUCCESS;
     }
-    return FinishDoer(doerId, result, false);
+    return call.Finish(result, false);
 }
 
 }  // namespace libmdmonitor

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "libmdmonitor/core/MonitorCore.h"
 #include "libmdmonitor/core/MonitorLog.h"
@@ -50,15 +51,29 @@ MDM_LOG_CONTROL_RETCODE MonitorCore::SendWithPayload(MDM_LOG_CONTROL_CMD cmd, co
 }
 
 void MonitorCore::UpdateCurrentEMFilterToDHL() {
+    MutexLock control(m_logControlLock);
+    MutexLock lock(m_lock);
+    SendEMFilter();
+}
+
+void MonitorCore::SendEMFilter() {
     // Without an image there is nothing to edit or send; its absence was logged when it was looked for.
     if (!HasLogController() || !m_emFilterManager.IsLoaded()) return;
     FrameDecoder* decoder = Decoder();
     if (decoder == nullptr) return;
+    // The edit is made whole or not at all: a SIM whose switches the image cannot hold (or an EM ID past the
+    // layout's count) leaves the image as it was, and the modem keeps the filter it has.
+    const std::vector<uint8_t> before = m_emFilterManager.SaveImage();
     for (unsigned int s = 0; s < kSimCount; ++s) {
-        m_emFilterManager.Filter_DisableAllEM(decoder, s);
-        for (const auto& entry : m_emSubscriptions[s]) {
+        bool edited = m_emFilterManager.Filter_DisableAllEM(decoder, s);
+        for (auto it = m_emSubscriptions[s].begin(); edited && it != m_emSubscriptions[s].end(); ++it) {
             uint64_t emId = 0;
-            if (decoder->GetEMIDByMsgID(entry.first, emId)) m_emFilterManager.Filter_EnableEM(decoder, s, emId);
+            if (decoder->GetEMIDByMsgID(it->first, emId)) edited = m_emFilterManager.Filter_EnableEM(decoder, s, emId);
+        }
+        if (!edited) {
+            m_emFilterManager.RestoreImage(before);
+            MDM_LOGE("UpdateCurrentEMFilterToDHL: EM filter edit failed for simIdx = [%u], filter not sent.", s);
+            return;
         }
     }
     m_emFilterManager.Filter_UpdateDHLDataCheckSum();
@@ -70,6 +85,12 @@ void MonitorCore::UpdateCurrentEMFilterToDHL() {
 MDM_LOG_CONTROL_RETCODE MonitorCore::UpdateCurrentICDFilterToDHL(TRAP_TYPE type, ICD_CATEGORY category,
                                                                  unsigned long minId, unsigned long maxId,
                                                                  bool sendLogRequest, bool icdFilterFlag) {
+    MutexLock control(m_logControlLock);
+    return SendICDFilter(type, category, minId, maxId, sendLogRequest, icdFilterFlag);
+}
+
+MDM_LOG_CONTROL_RETCODE MonitorCore::SendICDFilter(TRAP_TYPE type, ICD_CATEGORY category, unsigned long minId,
+                                                   unsigned long maxId, bool sendLogRequest, bool icdFilterFlag) {
     if (!HasLogController()) return MDM_LOG_CTRL_RET_OK;
     // The record carries 32-bit IDs; a range beyond them cannot be expressed.
     if (maxId < minId || minId == 0xFFFFFFFFul || maxId == 0 || maxId > 0xFFFFFFFFul) {
@@ -79,11 +100,12 @@ MDM_LOG_CONTROL_RETCODE MonitorCore::UpdateCurrentICDFilterToDHL(TRAP_TYPE type,
     const unsigned long baseId = minId & ~7ul;
     const size_t bitmaskSize = static_cast<size_t>((maxId - baseId + 8) / 8);
 
-    // The lists may change while the command is out: build from a copy taken under the lock.
+    // The lists are copied under m_lock and sent without it; the log-control lock, held by the caller until
+    // the command is out, keeps any other change of the lists (and its own filter) behind this one.
     std::vector<unsigned long> ids;
     size_t sizes[6];
     {
-        Lock lock(m_lock);
+        MutexLock lock(m_lock);
         for (size_t i = 0; i < 6; ++i) sizes[i] = m_icdSubscriptions[i].size();
         if (const SubscriberMap* map = ICDMap(type, category)) {
             for (const auto& entry : *map)
@@ -113,12 +135,17 @@ MDM_LOG_CONTROL_RETCODE MonitorCore::UpdateCurrentICDFilterToDHL(TRAP_TYPE type,
 
     if (sendLogRequest && !ids.empty()) {
         MDM_LOGE("UpdateCurrentICDFilterToDHL: send ICD log request batch commands for ids in filter.");
-        SendICDLogRequest(std::move(ids));
+        SendLogRequests(std::move(ids));
     }
     return answer;
 }
 
 void MonitorCore::SendICDLogRequest(std::vector<unsigned long> ids) {
+    MutexLock control(m_logControlLock);
+    SendLogRequests(std::move(ids));
+}
+
+void MonitorCore::SendLogRequests(std::vector<unsigned long> ids) {
     if (!HasLogController()) return;
     const MDM_ICD_LOG_REQUEST_BATCH_PAYLOAD batch = {static_cast<uint32_t>(ids.size()),
                                                      static_cast<uint32_t>(2 * ids.size()),
@@ -138,24 +165,24 @@ void MonitorCore::SendICDLogRequest(std::vector<unsigned long> ids) {
 MONITOR_RETCODE MonitorCore::onEnableTrap(unsigned long doerId, unsigned long sessionId) {
     MDM_LOGD("MonitorCore::onEnableTrap, doerId = [%lu], sessionId = [%lu]", doerId, sessionId);
     if (RawDataDumperVirtual* dumper = m_rawDataDumper.load(std::memory_order_acquire)) dumper->StartDump();
-    const unsigned long doer = doerId != 0 ? doerId : sessionId;
-    Lock lock(m_lock);
-    const MONITOR_RETCODE check = CheckDoer(doer, &sessionId);
-    if (check != MONITOR_RET_SUCCESS) return check;
+    // Held to the end: the start and its commands are not overtaken by another start or stop.
+    MutexLock control(m_logControlLock);
+    DoerCall call(*this, doerId, sessionId);
+    if (call.Refused()) return call.Refusal();
     MONITOR_RETCODE result = MONITOR_RET_SUCCESS;
     const unsigned long running = GetConnectionCount();
-    if (!GetSession(sessionId)->trapSender.StartTx()) {
+    if (!call.Target()->trapSender.StartTx()) {
         result = MONITOR_RET_LOG_CONTROL_FAILED;
     } else if (running == 0) {
         // The first running sender: the modem starts logging, with the filters of every subscription.
         FrameDecoder* decoder = Decoder();
-        lock.unlock();
+        call.Unlock();
         // Without a layout decoder nothing can be read the DEF way.
         const uint8_t defFlag = decoder != nullptr && decoder->IsSupportedDEF() ? 1 : 0;
         result = ToMonitorResult(SendWithPayload(MDM_LOG_CTRL_START, &defFlag));
         size_t otaSubscriptions;
         {
-            Lock counting(m_lock);
+            MutexLock counting(m_lock);
             otaSubscriptions = GetTypeSubscribedCount(TRAP_TYPE_OTA);
         }
         LogControl(otaSubscriptions != 0 ? MDM_LOG_CTRL_OTA_ON : MDM_LOG_CTRL_OTA_OFF);
@@ -164,34 +191,33 @@ MONITOR_RETCODE MonitorCore::onEnableTrap(unsigned long doerId, unsigned long se
                 unsigned long minId = 0, maxId = 0;
                 LockedICDRange(type, category, minId, maxId);
                 if (minId > maxId) continue;
-                const MDM_LOG_CONTROL_RETCODE answer =
-                    UpdateCurrentICDFilterToDHL(type, category, minId, maxId, true, false);
+                const MDM_LOG_CONTROL_RETCODE answer = SendICDFilter(type, category, minId, maxId, true, false);
                 if (answer == MDM_LOG_CTRL_RET_FAIL)
                     result = MONITOR_RET_LOG_CONTROL_FAILED;
                 else if (answer == MDM_LOG_CTRL_RET_CODE2 && result != MONITOR_RET_LOG_CONTROL_FAILED)
                     result = MONITOR_RET_LOG_CONTROL_CODE2;
             }
         }
-        lock.lock();
+        call.Lock();
     }
-    return FinishDoer(doer, result, true);
+    return call.Finish(result);
 }
 
 MONITOR_RETCODE MonitorCore::onDisableTrap(unsigned long doerId, unsigned long sessionId) {
     MDM_LOGD("MonitorCore::onDisableTrap, doerId = [%lu], sessionId = [%lu]", doerId, sessionId);
     if (RawDataDumperVirtual* dumper = m_rawDataDumper.load(std::memory_order_acquire)) dumper->StopDump();
-    const unsigned long doer = doerId != 0 ? doerId : sessionId;
-    Lock lock(m_lock);
-    const MONITOR_RETCODE check = CheckDoer(doer, &sessionId);
-    if (check != MONITOR_RET_SUCCESS) return check;
+    // Held to the end: the stop and its commands are not overtaken by another start or stop.
+    MutexLock control(m_logControlLock);
+    DoerCall call(*this, doerId, sessionId);
+    if (call.Refused()) return call.Refusal();
     MONITOR_RETCODE result = MONITOR_RET_SUCCESS;
     const unsigned long running = GetConnectionCount();
-    TrapSender& sender = GetSession(sessionId)->trapSender;
+    TrapSender& sender = call.Target()->trapSender;
     const bool targetWasRunning = sender.IsRunning();
     sender.StopTx();
     // Only stopping the last running sender stops the modem; an idle target leaves the running one alone.
     if (targetWasRunning && running == 1) {
-        lock.unlock();
+        call.Unlock();
         result = LogControl(MDM_LOG_CTRL_OTA_OFF) == MDM_LOG_CTRL_RET_FAIL ? MONITOR_RET_LOG_CONTROL_FAILED
                                                                              : MONITOR_RET_SUCCESS;
         if (!HasLogController() || m_logControllerVersion.load(std::memory_order_relaxed) != 1) {
@@ -203,24 +229,23 @@ MONITOR_RETCODE MonitorCore::onDisableTrap(unsigned long doerId, unsigned long s
             else if (answer == MDM_LOG_CTRL_RET_FAIL)
                 result = MONITOR_RET_LOG_CONTROL_FAILED;
         }
-        lock.lock();
+        call.Lock();
     }
-    return FinishDoer(doer, result, true);
+    return call.Finish(result);
 }
 
 MONITOR_RETCODE MonitorCore::onListICDRange(unsigned long doerId, std::vector<ICD_RANGE_INFO>& ranges) {
     MDM_LOGD("MonitorCore::onListICDRange, doerId = [%lu]", doerId);
-    Lock lock(m_lock);
-    const MONITOR_RETCODE check = CheckDoer(doerId, nullptr);
-    if (check != MONITOR_RET_SUCCESS) return check;
+    DoerCall call(*this, doerId);
+    if (call.Refused()) return call.Refusal();
     ranges.clear();
     MONITOR_RETCODE result = MONITOR_RET_SUCCESS;
     if (m_icdRangeCache.empty()) {
         MDM_ICD_RANGE_PAYLOAD response;
         std::memset(&response, 0, sizeof response);
-        lock.unlock();
+        call.Unlock();
         const MDM_LOG_CONTROL_RETCODE answer = SendWithPayload(MDM_LOG_CTRL_GET_ICD_RANGE, &response);
-        lock.lock();
+        call.Lock();
         result = ToMonitorResult(answer);
         // Another caller may have filled the cache while the modem was asked; keep its copy then.
         if (m_icdRangeCache.empty()) {
@@ -234,7 +259,7 @@ MONITOR_RETCODE MonitorCore::onListICDRange(unsigned long doerId, std::vector<IC
         }
     }
     ranges = m_icdRangeCache;
-    return FinishDoer(doerId, result, false);
+    return call.Finish(result, false);
 }
 
 }  // namespace libmdmonitor

@@ -171,7 +171,7 @@ unsigned long MonitorCore::GetICDSubscribeMaxIDValue(TRAP_TYPE type, ICD_CATEGOR
 
 void MonitorCore::LockedICDRange(TRAP_TYPE type, ICD_CATEGORY category, unsigned long& minId,
                                  unsigned long& maxId) {
-    Lock lock(m_lock);
+    MutexLock lock(m_lock);
     minId = GetICDSubscribeMinIDValue(type, category);
     maxId = GetICDSubscribeMaxIDValue(type, category);
 }
@@ -205,10 +205,11 @@ MONITOR_RETCODE MonitorCore::onSubscribeMultiTrap(unsigned long doerId, unsigned
     MDM_LOGD("MonitorCore::onSubscribeMultiTrap, doerId = [%lu], sessionId = [%lu], type = [%d] , msgIdSize = [%d]",
              doerId, sessionId, type, static_cast<int>(count));
     if (ids == nullptr) count = 0;
-    const unsigned long doer = doerId != 0 ? doerId : sessionId;
-    Lock lock(m_lock);
-    const MONITOR_RETCODE check = CheckDoer(doer, &sessionId);
-    if (check != MONITOR_RET_SUCCESS) return check;
+    // Held to the end: this request's filters reach the modem before any later change of the lists.
+    MutexLock control(m_logControlLock);
+    DoerCall call(*this, doerId, sessionId);
+    if (call.Refused()) return call.Refusal();
+    TrapSender& sender = call.Target()->trapSender;  // used only while the lock is held
     MONITOR_RETCODE result = MONITOR_RET_SUCCESS;
     FrameDecoder* decoder = Decoder();
 
@@ -223,8 +224,7 @@ MONITOR_RETCODE MonitorCore::onSubscribeMultiTrap(unsigned long doerId, unsigned
                 continue;
             }
             if (type == TRAP_TYPE_OTA && GetTypeSubscribedCount(TRAP_TYPE_OTA) == 0) otaWasUnwanted = true;
-            // The target was checked above and the lock has been held since.
-            GetSession(sessionId)->trapSender.Subscribe(type, id);
+            sender.Subscribe(type, id);
             uint64_t emId = 0;
             if (type == TRAP_TYPE_EM && decoder->IsSupportedDEF() && decoder->GetEMIDByMsgID(id, emId)) {
                 for (unsigned int s = 0; s < kSimCount; ++s) {
@@ -237,13 +237,13 @@ MONITOR_RETCODE MonitorCore::onSubscribeMultiTrap(unsigned long doerId, unsigned
             }
         }
         if (otaWasUnwanted) {
-            lock.unlock();
+            call.Unlock();
             if (LogControl(MDM_LOG_CTRL_OTA_ON) == MDM_LOG_CTRL_RET_FAIL) result = MONITOR_RET_LOG_CONTROL_FAILED;
-            lock.lock();
+            call.Lock();
         }
-        if (emFilterChanged) UpdateCurrentEMFilterToDHL();
+        if (emFilterChanged) SendEMFilter();
     } else if (type == TRAP_TYPE_PSTIME) {
-        GetSession(sessionId)->trapSender.Subscribe(TRAP_TYPE_PSTIME, 0);
+        sender.Subscribe(TRAP_TYPE_PSTIME, 0);
     } else if (IsICDType(type)) {
         bool changed[4] = {};
         for (unsigned int i = 0; i < count; ++i) {
@@ -258,7 +258,7 @@ MONITOR_RETCODE MonitorCore::onSubscribeMultiTrap(unsigned long doerId, unsigned
             }
             MDM_LOGD("MonitorCore::onSubscribeMultiTrap, ICD msgId = [%lu] type = %d category = %s", id, type,
                      ToICDCategoryStr(category));
-            GetSession(sessionId)->trapSender.Subscribe(type, id);
+            sender.Subscribe(type, id);
             if (GetICDSubscribeCount(type, category, id) == 0) changed[c] = true;
             AddICDSubscribeCount(type, category, id, sessionId);
         }
@@ -267,21 +267,21 @@ MONITOR_RETCODE MonitorCore::onSubscribeMultiTrap(unsigned long doerId, unsigned
                 if (!changed[c]) continue;
                 const unsigned long minId = GetICDSubscribeMinIDValue(type, kICDCategories[c]);
                 const unsigned long maxId = GetICDSubscribeMaxIDValue(type, kICDCategories[c]);
-                lock.unlock();
-                UpdateCurrentICDFilterToDHL(type, kICDCategories[c], minId, maxId, false, icdFilterFlag);
-                lock.lock();
+                call.Unlock();
+                SendICDFilter(type, kICDCategories[c], minId, maxId, false, icdFilterFlag);
+                call.Lock();
             }
             std::vector<unsigned long> request(ids, ids + count);
-            lock.unlock();
+            call.Unlock();
             MDM_LOGE("onSubscribeMultiTrap: send ICD log request batch commands for ids in filter.");
-            SendICDLogRequest(std::move(request));
-            lock.lock();
+            SendLogRequests(std::move(request));
+            call.Lock();
         }
     } else {
         MDM_LOGE("Failed to subscribe trap. Bad type: [%d]", type);
         result = MONITOR_RET_BAD_TRAP_TYPE;
     }
-    return FinishDoer(doer, result, true);
+    return call.Finish(result);
 }
 
 MONITOR_RETCODE MonitorCore::onUnsubscribeMultiTrap(unsigned long doerId, unsigned long sessionId,
@@ -290,10 +290,11 @@ MONITOR_RETCODE MonitorCore::onUnsubscribeMultiTrap(unsigned long doerId, unsign
     MDM_LOGD("MonitorCore::onUnsubscribeMultiTrap, doerId = [%lu], sessionId = [%lu], type = [%d]", doerId,
              sessionId, type);
     if (ids == nullptr) count = 0;
-    const unsigned long doer = doerId != 0 ? doerId : sessionId;
-    Lock lock(m_lock);
-    const MONITOR_RETCODE check = CheckDoer(doer, &sessionId);
-    if (check != MONITOR_RET_SUCCESS) return check;
+    // Held to the end: this request's filters reach the modem before any later change of the lists.
+    MutexLock control(m_logControlLock);
+    DoerCall call(*this, doerId, sessionId);
+    if (call.Refused()) return call.Refusal();
+    TrapSender& sender = call.Target()->trapSender;  // used only while the lock is held
     MONITOR_RETCODE result = MONITOR_RET_SUCCESS;
     FrameDecoder* decoder = Decoder();
 
@@ -306,7 +307,7 @@ MONITOR_RETCODE MonitorCore::onUnsubscribeMultiTrap(unsigned long doerId, unsign
                 result = MONITOR_RET_NO_SUCH_ID;
                 continue;
             }
-            GetSession(sessionId)->trapSender.Unsubscribe(type, id);
+            sender.Unsubscribe(type, id);
             uint64_t emId = 0;
             if (type == TRAP_TYPE_EM && decoder->IsSupportedDEF() && decoder->GetEMIDByMsgID(id, emId)) {
                 for (unsigned int s = 0; s < kSimCount; ++s) RemoveEMSubscribeCount(id, sessionId, s);
@@ -318,9 +319,9 @@ MONITOR_RETCODE MonitorCore::onUnsubscribeMultiTrap(unsigned long doerId, unsign
                 }
             }
         }
-        if (emFilterChanged) UpdateCurrentEMFilterToDHL();
+        if (emFilterChanged) SendEMFilter();
     } else if (type == TRAP_TYPE_PSTIME) {
-        GetSession(sessionId)->trapSender.Unsubscribe(TRAP_TYPE_PSTIME, 0);
+        sender.Unsubscribe(TRAP_TYPE_PSTIME, 0);
     } else if (IsICDType(type)) {
         unsigned long earlierMin[4], earlierMax[4];
         for (int c = 0; c < 4; ++c) {
@@ -341,7 +342,7 @@ MONITOR_RETCODE MonitorCore::onUnsubscribeMultiTrap(unsigned long doerId, unsign
             }
             MDM_LOGD("MonitorCore::onUnsubscribeMultiTrap, ICD msgId = [%lu] type = %d category = %s", id, type,
                      ToICDCategoryStr(category));
-            GetSession(sessionId)->trapSender.Unsubscribe(type, id);
+            sender.Unsubscribe(type, id);
             RemoveICDSubscribeCount(type, category, id, sessionId);
             if (GetICDSubscribeCount(type, category, id) == 0) changed[c] = true;
         }
@@ -349,17 +350,16 @@ MONITOR_RETCODE MonitorCore::onUnsubscribeMultiTrap(unsigned long doerId, unsign
             // The old range, so that the bits of the removed IDs go out cleared.
             for (int c = 0; c < 4; ++c) {
                 if (!changed[c] || earlierMin[c] > earlierMax[c]) continue;
-                lock.unlock();
-                UpdateCurrentICDFilterToDHL(type, kICDCategories[c], earlierMin[c], earlierMax[c], false,
-                                            icdFilterFlag);
-                lock.lock();
+                call.Unlock();
+                SendICDFilter(type, kICDCategories[c], earlierMin[c], earlierMax[c], false, icdFilterFlag);
+                call.Lock();
             }
         }
     } else {
         MDM_LOGE("Failed to subscribe trap. Bad type: [%d]", type);
         result = MONITOR_RET_BAD_TRAP_TYPE;
     }
-    return FinishDoer(doer, result, true);
+    return call.Finish(result);
 }
 
 }  // namespace libmdmonitor

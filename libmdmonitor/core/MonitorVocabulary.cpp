@@ -3,6 +3,41 @@
 #include <sys/system_properties.h>
 
 #include <cstring>
+#include <type_traits>
+
+#include "framework/include/KpiSource.h"
+
+// The translator framework names the same trap types at global scope (the translators pass 7 and 8 to
+// CheckICD): the two enumerations must agree value for value, and in width.
+namespace {
+
+struct TrapTypePair {
+    ::TRAP_TYPE framework;
+    libmdmonitor::TRAP_TYPE monitor;
+};
+
+constexpr TrapTypePair kTrapTypePairs[] = {
+    {::TRAP_TYPE_NONE, libmdmonitor::TRAP_TYPE_NONE},
+    {::TRAP_TYPE_OTA, libmdmonitor::TRAP_TYPE_OTA},
+    {::TRAP_TYPE_EM, libmdmonitor::TRAP_TYPE_EM},
+    {::TRAP_TYPE_VOLTE, libmdmonitor::TRAP_TYPE_VOLTE},
+    {::TRAP_TYPE_PSTIME, libmdmonitor::TRAP_TYPE_PSTIME},
+    {::TRAP_TYPE_IP, libmdmonitor::TRAP_TYPE_IP},
+    {::TRAP_TYPE_ICD_RECORD, libmdmonitor::TRAP_TYPE_ICD_RECORD},
+    {::TRAP_TYPE_ICD_EVENT, libmdmonitor::TRAP_TYPE_ICD_EVENT},
+};
+
+constexpr bool TrapTypesAgree() {
+    for (const TrapTypePair& pair : kTrapTypePairs)
+        if (static_cast<int>(pair.framework) != static_cast<int>(pair.monitor)) return false;
+    return true;
+}
+
+static_assert(std::is_same_v<std::underlying_type_t<::TRAP_TYPE>, std::underlying_type_t<libmdmonitor::TRAP_TYPE>>,
+              "the trap types of the framework and the monitor differ in width");
+static_assert(TrapTypesAgree(), "a trap type of the framework and the monitor differs in value");
+
+}  // namespace
 
 namespace libmdmonitor {
 

@@ -11,7 +11,8 @@
 
 namespace libmdmonitor {
 
-// What a trap carries. Same values as the translator side's global TRAP_TYPE (framework KpiSource.h).
+// What a trap carries. Same values as the translator side's global TRAP_TYPE (framework KpiSource.h); a
+// compile-time check in MonitorVocabulary.cpp holds the two together.
 enum TRAP_TYPE : int16_t {
     TRAP_TYPE_NONE = 0,
     TRAP_TYPE_OTA = 2,

@@ -46,8 +46,15 @@ bool HIDLCallbackMCPTransmitter::Send(const MCPInfo& request, MCPInfo**, volatil
     MDM_LOGD("Send Trap MCP to client");
     if (!MCPHandler::WriteToBuffer(m_frameBuffer, request, stop)) return false;
 
-    std::lock_guard<std::mutex> callbackLock(m_callbackLock);
-    if (m_callback == nullptr) {
+    // The client's code runs without the callback lock, holding its own reference: it may call back into the
+    // monitor (which may replace or destroy this transmitter), and a death that comes meanwhile only drops
+    // the transmitter's reference.
+    sp<IMDMonitorClientCallback> callback;
+    {
+        std::lock_guard<std::mutex> callbackLock(m_callbackLock);
+        callback = m_callback;
+    }
+    if (callback == nullptr) {
         MDM_LOGE("Cannot send Trap MCP to client, because HIDL callback handler is NULL.");
         return false;
     }
@@ -57,7 +64,7 @@ bool HIDLCallbackMCPTransmitter::Send(const MCPInfo& request, MCPInfo**, volatil
 
     hidl_vec<uint8_t> frame;
     frame.setToExternal(m_frameBuffer.Front(), m_frameBuffer.Size());
-    if (!m_callback->trapCallback(frame).isOk()) {
+    if (!callback->trapCallback(frame).isOk()) {
         MDM_LOGE("Send Trap MCP to client error.");
         return false;
     }

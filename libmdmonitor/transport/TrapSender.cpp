@@ -17,24 +17,10 @@ constexpr int kIdleWaitSeconds = 10;
 
 bool IsSubscribableType(TRAP_TYPE type) { return type >= 1 && type <= 8; }
 
-class LockGuard {
-public:
-    explicit LockGuard(pthread_mutex_t& m) : m_mutex(m) { pthread_mutex_lock(&m_mutex); }
-    ~LockGuard() { pthread_mutex_unlock(&m_mutex); }
-    LockGuard(const LockGuard&) = delete;
-    LockGuard& operator=(const LockGuard&) = delete;
-
-private:
-    pthread_mutex_t& m_mutex;
-};
-
 }  // namespace
 
 TrapSender::TrapSender() : m_txThread(pthread_self()) {
     MDM_LOGD("TrapSender constructor!");
-    pthread_mutex_init(&m_packLock, nullptr);
-    pthread_mutex_init(&m_bufLock, nullptr);
-    pthread_mutex_init(&m_txLock, nullptr);
     pthread_condattr_t attr;
     pthread_condattr_init(&attr);
     pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
@@ -46,17 +32,17 @@ TrapSender::TrapSender() : m_txThread(pthread_self()) {
 TrapSender::~TrapSender() {
     MDM_LOGD("TrapSender destructor!");
     StopTx();
-    ReclaimEndedThread();
+    // A thread stopped from within its own delivery may still be in it.
+    JoinThread();
     {
-        LockGuard lock(m_txLock);
-        delete m_transmitter;
-        m_transmitter = nullptr;
+        MutexLock lock(m_txLock);
+        m_transmitter.reset();
     }
     pthread_cond_destroy(&m_bufCond);
-    pthread_mutex_destroy(&m_txLock);
-    pthread_mutex_destroy(&m_bufLock);
-    pthread_mutex_destroy(&m_packLock);
-    m_circularBuf.Clear();
+    {
+        MutexLock lock(m_bufLock);
+        m_circularBuf.Clear();
+    }
     MDM_LOGD("TrapSender destructor done!");
 }
 
@@ -113,39 +99,57 @@ bool TrapSender::SetupTx(TRANSMITTER_TYPE type, const char* serverName,
         return false;
     }
     bool result = false;
+    std::shared_ptr<Transmitter> previous;  // let go of outside the lock
     if (type == TRANSMITTER_TYPE_HIDL_CALLBACK) {
-        LockGuard lock(m_txLock);
-        delete m_transmitter;
-        m_transmitter = nullptr;
+        MutexLock lock(m_txLock);
+        previous = std::move(m_transmitter);
         if (std::snprintf(m_serverName, sizeof(m_serverName), "%s", serverName) < 0)
             MDM_LOGE("m_serverNameh snprintf error=%d", errno);
-        if (callback != nullptr) m_transmitter = new HIDLCallbackMCPTransmitter(callback);
+        if (callback != nullptr) m_transmitter = std::make_shared<HIDLCallbackMCPTransmitter>(callback);
         result = callback != nullptr;
     } else if (type == TRANSMITTER_TYPE_SOCKET) {
-        LockGuard lock(m_txLock);
-        delete m_transmitter;
-        m_transmitter = new MCPTransmitter(serverName);
+        MutexLock lock(m_txLock);
+        previous = std::move(m_transmitter);
+        m_transmitter = std::make_shared<MCPTransmitter>(serverName);
         if (std::snprintf(m_serverName, sizeof(m_serverName), "%s", serverName) < 0)
             MDM_LOGE("m_serverName snprintf error=%d", errno);
         result = true;
     }
+    previous.reset();
     MDM_LOGD("TrapSender::SetupTx %s!", result ? "done" : "failed");
     return result;
+}
+
+bool TrapSender::ResetRing() {
+    m_circularBuf.Clear();
+    ZeroDiscardCounts();
+    if (!m_circularBuf.InitBuffer(TRAP_SENDER_RING_SIZE)) {
+        MDM_LOGE("Failed to InitBuffer.");
+        return false;
+    }
+    return true;
 }
 
 bool TrapSender::StartTx() {
     MDM_LOGD("TrapSender::StartTx");
     if (m_txRunning) return true;
-    // A thread that ended on its own may still be freeing its ring: it must be gone before a new ring.
+    {
+        MutexLock lock(m_bufLock);
+        if (m_threadJoinable && !m_threadExited) {
+            // The thread was stopped from within a delivery that is not over yet (by itself, or by another
+            // thread while it delivered): it carries on with a fresh ring, and no second thread shares it.
+            if (!ResetRing()) return false;
+            SetStopFlag(&m_stopFlag, false);
+            m_txRunning = true;
+            MDM_LOGD("TrapSender::StartTx done!");
+            return true;
+        }
+    }
+    // A thread that ended must be gone before a new one starts.
     ReclaimEndedThread();
     {
-        LockGuard lock(m_bufLock);
-        m_circularBuf.Clear();
-        ZeroDiscardCounts();
-        if (!m_circularBuf.InitBuffer(TRAP_SENDER_RING_SIZE)) {
-            MDM_LOGE("Failed to InitBuffer.");
-            return false;
-        }
+        MutexLock lock(m_bufLock);
+        if (!ResetRing()) return false;
     }
     SetStopFlag(&m_stopFlag, false);
     // Raised before the thread exists, so that a thread ending at once leaves it lowered.
@@ -153,7 +157,7 @@ bool TrapSender::StartTx() {
     if (!CreateThread()) {
         MDM_LOGE("Failed to CreateThread.");
         m_txRunning = false;
-        LockGuard lock(m_bufLock);
+        MutexLock lock(m_bufLock);
         m_circularBuf.Clear();
         return false;
     }
@@ -169,12 +173,12 @@ void TrapSender::StopTx() {
     }
     m_txRunning = false;
     {
-        LockGuard lock(m_bufLock);
+        MutexLock lock(m_bufLock);
         m_circularBuf.Clear();
     }
     WaitThreadExit();
     {
-        LockGuard lock(m_bufLock);
+        MutexLock lock(m_bufLock);
         ZeroDiscardCounts();
     }
     MDM_LOGD("TrapSender::StopTx done!");
@@ -190,10 +194,10 @@ void TrapSender::CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len) {
         return;
     }
     // Packed outside the ring's lock: the consumer only waits for the counters and the copy into the ring.
-    LockGuard packLock(m_packLock);
+    MutexLock packLock(m_packLock);
     TrapPacker packer(type, data, len, m_packBuffer, sizeof(m_packBuffer));
 
-    LockGuard lock(m_bufLock);
+    MutexLock lock(m_bufLock);
     bool carriesDiscards = false;
     for (size_t t = 0; t < TRAP_TYPE_SLOTS; ++t) {
         if (m_discardCount[t] == 0) continue;
@@ -226,10 +230,16 @@ void TrapSender::CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len) {
 
 bool TrapSender::CreateThread() {
     MDM_LOGD("TrapSender::CreateThread");
+    {
+        MutexLock lock(m_bufLock);
+        m_threadExited = false;
+    }
     pthread_t thread;
     const int rc = pthread_create(&thread, nullptr, &TrapSender::ThrTxWrapper, this);
     if (rc != 0) {
         MDM_LOGE("Fail to create trap sender thread, error=%s", strerror(rc));
+        MutexLock lock(m_bufLock);
+        m_threadExited = true;
         return false;
     }
     m_txThread = thread;
@@ -247,70 +257,79 @@ void* TrapSender::ThrTxWrapper(void* self) {
 
 void TrapSender::Send() {
     MDM_LOGD("TrapSender::Send");
-    while (!IsStopRequested(&m_stopFlag)) {
-        pthread_mutex_lock(&m_bufLock);
-        // The stop flag is looked at under the lock, so a stop signalled just before the wait is not missed.
+    // A failed delivery, or a transmitter found invalid, ends the thread whatever the stop flag says.
+    bool ended = false;
+    for (;;) {
+        MutexLock lock(m_bufLock);
+        // The end is decided under the lock: a StartTx that finds the thread alive lowers the flag under it,
+        // and the thread then carries on.
+        if (ended || IsStopRequested(&m_stopFlag)) {
+            m_txRunning = false;
+            m_circularBuf.Clear();
+            ZeroDiscardCounts();
+            m_threadExited = true;
+            return;
+        }
         int waitResult = 0;
-        if (m_circularBuf.IsEmpty() && !IsStopRequested(&m_stopFlag)) {
+        if (m_circularBuf.IsEmpty()) {
             timespec deadline;
             clock_gettime(CLOCK_MONOTONIC, &deadline);
             deadline.tv_sec += kIdleWaitSeconds;
-            waitResult = pthread_cond_timedwait(&m_bufCond, &m_bufLock, &deadline);
+            waitResult = pthread_cond_timedwait(&m_bufCond, m_bufLock.Native(), &deadline);
         }
         if (waitResult != 0) {
             MDM_LOGW("TrapSender::Send. timedwait_ret = %d!", waitResult);
             bool invalid = false;
             {
-                LockGuard txLock(m_txLock);
+                MutexLock txLock(m_txLock);
                 invalid = m_transmitter != nullptr && !m_transmitter->CheckValid();
             }
             if (invalid) {
-                pthread_mutex_unlock(&m_bufLock);
-                break;
+                ended = true;
+                continue;
             }
         }
         const int taken = m_circularBuf.CheckOut(m_txBuffer, static_cast<int>(TRAP_SENDER_STAGING_LEN));
         m_txLen = taken > 0 ? static_cast<size_t>(taken) : 0;
-        pthread_mutex_unlock(&m_bufLock);
+        lock.Unlock();
         MDM_LOGD("CheckOut buffer [%zu] bytes.", m_txLen);
 
-        if (m_txLen > 0) {
-            if (IsStopRequested(&m_stopFlag)) break;
-            MCPInfo info;
-            info.SetData(MCP_TYPE_TRAP, m_txLen, m_txBuffer, false);
-            bool sent = true;
-            {
-                LockGuard txLock(m_txLock);
-                if (m_transmitter != nullptr) {
-                    MDM_LOGD("TrapSender pass data to transmitter [%zu] bytes.", m_txLen);
-                    sent = m_transmitter->Send(info, nullptr, &m_stopFlag);
-                }
-            }
-            if (!sent) {
-                MDM_LOGE("Lost connection. Terminated!");
-                break;
-            }
+        // A record taken just as a stop came is dropped with the rest of the ring.
+        if (m_txLen == 0 || IsStopRequested(&m_stopFlag)) continue;
+        MCPInfo info;
+        info.SetData(MCP_TYPE_TRAP, m_txLen, m_txBuffer, false);
+        bool sent = true;
+        std::shared_ptr<Transmitter> transmitter;
+        {
+            MutexLock txLock(m_txLock);
+            transmitter = m_transmitter;
+        }
+        // Without any lock of the sender: the client's code runs inside this call.
+        if (transmitter != nullptr) {
+            MDM_LOGD("TrapSender pass data to transmitter [%zu] bytes.", m_txLen);
+            sent = transmitter->Send(info, nullptr, &m_stopFlag);
+        }
+        transmitter.reset();
+        if (!sent) {
+            MDM_LOGE("Lost connection. Terminated!");
+            ended = true;
         }
     }
-    m_txRunning = false;
-    LockGuard lock(m_bufLock);
-    m_circularBuf.Clear();
-    ZeroDiscardCounts();
 }
 
 bool TrapSender::WaitThreadExit() {
     MDM_LOGD("TrapSender::WaitThreadExit");
     if (pthread_equal(m_txThread, pthread_self())) {
         // Called from the sender thread itself (a delivery that stops its own session): it cannot join
-        // itself, but it ends once the current delivery returns. It stays joinable for the next StartTx,
-        // StopTx or the destructor to reclaim.
+        // itself, but it ends once the current delivery returns, unless a StartTx comes first. It stays
+        // joinable for the next StartTx, StopTx or the destructor to reclaim.
         MDM_LOGD("Thread is cancelled.");
         SetStopFlag(&m_stopFlag, true);
         return true;
     }
     SetStopFlag(&m_stopFlag, true);
     {
-        LockGuard lock(m_bufLock);
+        MutexLock lock(m_bufLock);
         pthread_cond_signal(&m_bufCond);
     }
     MDM_LOGD("Stopping TX thread ....");
@@ -324,9 +343,25 @@ bool TrapSender::WaitThreadExit() {
     return true;
 }
 
+bool TrapSender::ThreadAlive() {
+    MutexLock lock(m_bufLock);
+    return m_threadJoinable && !m_threadExited;
+}
+
 void TrapSender::ReclaimEndedThread() {
-    if (!m_threadJoinable || m_txRunning) return;
-    if (pthread_equal(m_txThread, pthread_self())) return;
+    if (!m_threadJoinable || pthread_equal(m_txThread, pthread_self()) || ThreadAlive()) return;
+    pthread_join(m_txThread, nullptr);
+    m_threadJoinable = false;
+    m_txThread = pthread_self();
+}
+
+void TrapSender::JoinThread() {
+    if (!m_threadJoinable || pthread_equal(m_txThread, pthread_self())) return;
+    SetStopFlag(&m_stopFlag, true);
+    {
+        MutexLock lock(m_bufLock);
+        pthread_cond_signal(&m_bufCond);
+    }
     pthread_join(m_txThread, nullptr);
     m_threadJoinable = false;
     m_txThread = pthread_self();

@@ -2,8 +2,11 @@
 // dropped and counted when it is full), and a thread named "mdm_trap_sender" sends each record as one MCP
 // trap message through the session's transmitter. Drop counts travel in the next record that gets through.
 //
-// Locks: m_packLock guards the producer's packing buffer, m_bufLock the ring and the drop counters, m_txLock
-// the transmitter; they are taken in that order. The subscription sets are guarded by the caller (the monitor core's session lock).
+// Locks: m_packLock guards the producer's packing buffer, m_bufLock the ring, the drop counters and the
+// thread's end, m_txLock the transmitter; they are taken in that order (annotated below), and none is held
+// while a record is delivered. The subscription sets, the server name and the thread's start and stop are
+// the owner's: the monitor core calls them under its session lock, a delivery that acts on its own session
+// included.
 #pragma once
 
 #include <pthread.h>
@@ -11,10 +14,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "libmdmonitor/core/MonitorVocabulary.h"
+#include "libmdmonitor/core/Mutex.h"
 #include "libmdmonitor/decoder/FrameInfo.h"
 #include "libmdmonitor/transport/CircularBufEx.h"
 #include "libmdmonitor/transport/MCPInfo.h"
@@ -44,14 +49,18 @@ public:
     void GetSubscriptionList(TRAP_TYPE type, std::vector<uint64_t>& out);
     bool IsSubscribed(const FRAME_INFO& info) const;
 
+    // Replaces the transmitter at once; one in the middle of a delivery lives until that delivery returns.
     bool SetupTx(TRANSMITTER_TYPE type, const char* serverName,
-                 const ::android::sp<::vendor::korvane::hardware::mdmonitor::V1_0::IMDMonitorClientCallback>& callback);
+                 const ::android::sp<::vendor::korvane::hardware::mdmonitor::V1_0::IMDMonitorClientCallback>& callback)
+        MDM_EXCLUDES(m_txLock);
+    // While the thread of an earlier StartTx still lives (stopped from within its own delivery, and that
+    // delivery not yet over) no second thread starts: the stop is undone and the thread carries on.
     bool StartTx();
     // On the sender thread itself (from within a delivery) it only tells the thread to end after the
-    // delivery; the thread is joined by the next StartTx, StopTx or the destructor on another thread.
+    // delivery; the thread is joined once it has ended, by the next StartTx or StopTx, or by the destructor.
     void StopTx();
     // Never waits for the transport: a trap that does not fit is dropped and counted.
-    void CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len);
+    void CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len) MDM_EXCLUDES(m_packLock, m_bufLock);
 
     bool IsRunning() const { return m_txRunning.load(); }
     const char* GetServerName() const { return m_serverName; }
@@ -63,29 +72,42 @@ public:
 protected:
     bool CreateThread();
     static void* ThrTxWrapper(void* self);
-    void Send();
-    bool WaitThreadExit();
+    void Send() MDM_EXCLUDES(m_bufLock, m_txLock);
+    bool WaitThreadExit() MDM_EXCLUDES(m_bufLock);
 
 private:
-    // Joins a sender thread that ended on its own, before a new one starts or the sender goes away.
-    void ReclaimEndedThread();
-    void ZeroDiscardCounts();
+    // Under m_bufLock: a ring of full size, counters at zero. False (with the message) when it cannot be had.
+    bool ResetRing() MDM_REQUIRES(m_bufLock);
+    // True while a thread was started and has not passed its end (it may be stopping).
+    bool ThreadAlive() MDM_EXCLUDES(m_bufLock);
+    // Joins the thread once it has ended; a thread still alive is left alone.
+    void ReclaimEndedThread() MDM_EXCLUDES(m_bufLock);
+    // Tells a living thread to end and joins it (not from the thread itself).
+    void JoinThread() MDM_EXCLUDES(m_bufLock);
+    void ZeroDiscardCounts() MDM_REQUIRES(m_bufLock);
 
+    // The sender thread's own: the record it is delivering.
     uint8_t m_txBuffer[TRAP_SENDER_STAGING_LEN];
-    // Where the producer packs each trap, so that no record-sized buffer is allocated per trap.
-    pthread_mutex_t m_packLock;
-    uint8_t m_packBuffer[TRAP_MAX_RECORD_LEN];
     size_t m_txLen = 0;
-    CircularBufEx m_circularBuf;
+    Mutex m_packLock MDM_ACQUIRED_BEFORE(m_bufLock);
+    // Where the producer packs each trap, so that no record-sized buffer is allocated per trap.
+    uint8_t m_packBuffer[TRAP_MAX_RECORD_LEN] MDM_GUARDED_BY(m_packLock);
+    Mutex m_bufLock MDM_ACQUIRED_BEFORE(m_txLock);
+    CircularBufEx m_circularBuf MDM_GUARDED_BY(m_bufLock);
+    uint32_t m_discardCount[TRAP_TYPE_SLOTS] MDM_GUARDED_BY(m_bufLock) = {};
+    // Set by the thread as it ends; from then on it touches nothing of the sender.
+    bool m_threadExited MDM_GUARDED_BY(m_bufLock) = true;
+    pthread_cond_t m_bufCond;
+    Mutex m_txLock;
+    // Shared with the delivery in progress, which runs without the lock: a client's code inside it may call
+    // back into the monitor core (and so into SetupTx, StartTx or StopTx of this sender) without deadlock.
+    std::shared_ptr<Transmitter> m_transmitter MDM_GUARDED_BY(m_txLock);
+    // The owner's (see the top of this file).
     pthread_t m_txThread;
     bool m_threadJoinable = false;
-    pthread_mutex_t m_bufLock;
-    pthread_cond_t m_bufCond;
-    pthread_mutex_t m_txLock;
     std::set<uint64_t> m_subscription[TRAP_TYPE_SLOTS];
-    Transmitter* m_transmitter = nullptr;
+    // Raised to end the thread; lowered again under m_bufLock when a StartTx finds the thread still alive.
     volatile bool m_stopFlag = false;
-    uint32_t m_discardCount[TRAP_TYPE_SLOTS] = {};
 };
 
 }  // namespace libmdmonitor

@@ -2,11 +2,16 @@
 // pass and the dumps, with every write kept inside the image.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <memory>
 
 #include "MonitorTestSupport.h"
 #include "libmdmonitor/core/EMFilterManager.h"
+#include "libmdmonitor/core/MonitorCore.h"
 #include "libmdmonitor/core/MonitorLog.h"
 #include "libmdmonitor/decoder/FrameDecoder.h"
 #include "mdmi_platform/log_capture.h"
@@ -103,6 +108,71 @@ TEST_F(EMFilterManagerTest, MissingImageIsReportedAndEditsAreRefused) {
     EXPECT_FALSE(manager.Filter_DisableAllEM(decoder.get(), 0));
     EXPECT_TRUE(manager.Filter_UpdateDHLDataCheckSum());
     manager.DumpEMFilterBufferToFile();  // nothing to write, nothing written
+}
+
+// A sparse file of the given size under the device root.
+void WriteSparseDeviceFile(const std::string& devicePath, off_t size) {
+    WriteDeviceFile(devicePath, {});
+    const int fd = open((SysRoot() + devicePath).c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(0, ftruncate(fd, size));
+    close(fd);
+}
+
+// Whatever lies in the firmware folder under the image's name, the manager (and the core around it) is
+// built: only a regular file of a size the modem can be sent is taken as the image.
+TEST_F(EMFilterManagerTest, OnlyARegularFileOfBoundedSizeIsTakenAsTheImage) {
+    RemoveEmFilterImage();
+    const std::string folder = SysRoot() + "/vendor/etc/firmware";
+    const std::string dir = folder + "/em_filter_dir.bin";
+    ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
+    {
+        SCOPED_TRACE("a folder named like the image");
+        std::unique_ptr<EMFilterManager> manager;
+        EXPECT_NO_THROW(manager = std::make_unique<EMFilterManager>());
+        ASSERT_NE(nullptr, manager);
+        EXPECT_FALSE(manager->IsLoaded());
+        EXPECT_EQ(nullptr, manager->GetBuffer());
+        EXPECT_NE(0, manager->LoadDefaultModemEMFilterBinFile());
+        EXPECT_NO_THROW(MonitorCore());
+    }
+    {
+        SCOPED_TRACE("the folder and an image beside it");
+        const Bytes image = MakeEmFilterImage();
+        InstallEmFilterImage(image);
+        std::unique_ptr<EMFilterManager> manager;
+        EXPECT_NO_THROW(manager = std::make_unique<EMFilterManager>());
+        ASSERT_NE(nullptr, manager);
+        ASSERT_TRUE(manager->IsLoaded());
+        EXPECT_EQ(image, ImageOf(*manager));
+        RemoveEmFilterImage();
+    }
+    ASSERT_EQ(0, rmdir(dir.c_str()));
+    {
+        SCOPED_TRACE("an image larger than the bound");
+        const std::string devicePath = "/vendor/etc/firmware/em_filter_huge.bin";
+        WriteSparseDeviceFile(devicePath, static_cast<off_t>(EMFilterManager::kMaxImageSize) + 1);
+        ScopedLogCapture capture;
+        std::unique_ptr<EMFilterManager> manager;
+        EXPECT_NO_THROW(manager = std::make_unique<EMFilterManager>());
+        ASSERT_NE(nullptr, manager);
+        EXPECT_FALSE(manager->IsLoaded());
+        EXPECT_EQ(nullptr, manager->GetBuffer());
+        EXPECT_TRUE(capture.Contains(kError, kTag,
+                                     "EM filter file [" + folder + "/em_filter_huge.bin] size [16777217] is larger "
+                                     "than [16777216] bytes."));
+        EXPECT_EQ(EFBIG, manager->LoadDefaultModemEMFilterBinFile());
+        RemoveDeviceFile(devicePath);
+    }
+    {
+        SCOPED_TRACE("an image of exactly the bound");
+        const std::string devicePath = "/vendor/etc/firmware/em_filter_bound.bin";
+        WriteSparseDeviceFile(devicePath, static_cast<off_t>(EMFilterManager::kMaxImageSize));
+        EMFilterManager manager;
+        EXPECT_TRUE(manager.IsLoaded());
+        EXPECT_EQ(EMFilterManager::kMaxImageSize, manager.GetBufferSize());
+        RemoveDeviceFile(devicePath);
+    }
 }
 
 struct ChecksumCase {

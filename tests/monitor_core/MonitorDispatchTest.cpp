@@ -286,7 +286,9 @@ TEST_F(MonitorDispatchTest, LiveICDFrameOfNoTrapTypeReachesNobody) {
     for (const auto& r : capture.Take()) EXPECT_EQ(std::string::npos, r.text.find("TRAP_TYPE error")) << r.text;
 }
 
-TEST_F(MonitorDispatchTest, CallbackWithoutAServerNameBindsNoSession) {
+// A callback without a server name belongs to no client: it is not kept, so that neither a session that never
+// named its receiver nor one that names an empty or null receiver later ever gets it.
+TEST_F(MonitorDispatchTest, CallbackWithoutAServerNameBindsNoSessionEver) {
     const unsigned long unnamed = Create();  // never names its receiver
     ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(unnamed, unnamed));
     const unsigned long named = Create();
@@ -302,14 +304,77 @@ TEST_F(MonitorDispatchTest, CallbackWithoutAServerNameBindsNoSession) {
         ScopedLogCapture capture;
         EXPECT_EQ(0u, core->onSetHIDLTrapCallback(name, strangers.back()));
         monitorDebugLevel = 6;
-        EXPECT_TRUE(capture.Contains(
+        EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor",
+                                     "MonitorCore::onSetHIDLTrapCallback, no server name: call back not kept."));
+        EXPECT_FALSE(capture.Contains(
             ANDROID_LOG_DEBUG, "libmdmonitor",
             "MonitorCore::onSetHIDLTrapCallback. Not found, Add call back to m_unmappingCallBackTable."));
+    }
+    // Sessions that name an empty or a null receiver afterwards.
+    for (const char* name : emptyNames) {
+        const unsigned long late = Create();
+        EXPECT_EQ(0u, core->onSetTrapReceiver(late, late, name));
+        ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(late, late));
     }
     const Bytes frame = PrimitiveFrame(kEmMsgWithEmId, 0, 30, 0x3C);
     EXPECT_TRUE(Feed(DHL_PRIMITIVE, frame));
     EXPECT_EQ(std::vector<Bytes>{McpTrapFrame(TRAP_TYPE_EM, frame)}, namedClient->WaitFrames(1));
     for (const auto& stranger : strangers) EXPECT_EQ(0u, stranger->WaitFrames(1, 200).size());
+}
+
+// The sender keeps 127 characters of a server name. A longer name is refused whichever comes first, the
+// receiver name or the callback, so that the two orders agree; a name that fits binds in both.
+TEST_F(MonitorDispatchTest, ServerNameLongerThanWhatIsKeptIsRefusedInEitherOrder) {
+    struct Case {
+        size_t length;
+        bool binds;
+    };
+    const Case cases[] = {{127, true}, {128, false}, {200, false}};
+    const Bytes frame = PrimitiveFrame(kEmMsgWithEmId, 0, 30, 0x4D);
+    for (const Case& c : cases) {
+        for (const bool callbackFirst : {true, false}) {
+            const std::string name = std::string(callbackFirst ? "c" : "r") + std::string(c.length - 1, 'x');
+            SCOPED_TRACE(std::to_string(c.length) + (callbackFirst ? " callback first" : " receiver first"));
+            const unsigned long s = Create();
+            android::sp<RecordingClient> client = new RecordingClient();
+            ScopedLogCapture capture;
+            if (callbackFirst) {
+                EXPECT_EQ(0u, core->onSetHIDLTrapCallback(name.c_str(), client));
+            }
+            EXPECT_EQ(0u, core->onSetTrapReceiver(s, s, name.c_str()));
+            if (!callbackFirst) {
+                EXPECT_EQ(0u, core->onSetHIDLTrapCallback(name.c_str(), client));
+            }
+            const std::string refusal = "server name of " + std::to_string(c.length) + " characters is longer than 127.";
+            EXPECT_EQ(!c.binds, capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor",
+                                                 "MonitorCore::onSetTrapReceiver, " + refusal));
+            EXPECT_EQ(!c.binds, capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor",
+                                                 "MonitorCore::onSetHIDLTrapCallback, " + refusal));
+            ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(s, s));
+            EXPECT_TRUE(Feed(DHL_PRIMITIVE, frame));
+            EXPECT_EQ(c.binds ? 1u : 0u, client->WaitFrames(1, c.binds ? 3000 : 200).size());
+            MONITOR_SESSION_STATUS status;
+            ASSERT_EQ(MONITOR_RET_SUCCESS, core->onGetSession(s, s, status));
+            EXPECT_EQ(c.binds ? name : "", status.serverName);
+            ASSERT_EQ(MONITOR_RET_SUCCESS, core->onCloseSession(s, s));
+        }
+    }
+}
+
+// A null receiver name names nothing: the sender refuses it and keeps the receiver it has.
+TEST_F(MonitorDispatchTest, NullReceiverNameLeavesAWorkingReceiverInPlace) {
+    const unsigned long s = Create();
+    auto client = Bind(s, "kept");
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(s, s));
+    ScopedLogCapture capture;
+    EXPECT_EQ(0u, core->onSetTrapReceiver(s, s, nullptr));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", "Server name is NULL"));
+    const Bytes frame = PrimitiveFrame(kEmMsgWithEmId, 0, 30, 0x6E);
+    EXPECT_TRUE(Feed(DHL_PRIMITIVE, frame));
+    EXPECT_EQ(std::vector<Bytes>{McpTrapFrame(TRAP_TYPE_EM, frame)}, client->WaitFrames(1));
+    MONITOR_SESSION_STATUS status;
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onGetSession(s, s, status));
+    EXPECT_EQ("kept", status.serverName);
 }
 
 TEST_F(MonitorDispatchTest, ReplayEndsByItselfOrWhenStopped) {

@@ -135,6 +135,29 @@ TEST_F(MonitorSessionTest, IdleDoerExpiresAfterSevenDaysAndIsRemoved) {
     EXPECT_EQ(nullptr, core->GetSession(user));
 }
 
+// The table holds a bounded number of sessions; past it a new one is refused with the table's own message.
+// A full table first lets go of the sessions idle for more than seven days, which could never act again.
+TEST_F(MonitorSessionTest, SessionTableIsBoundedAndRefusesPastIt) {
+    std::vector<unsigned long> ids;
+    for (size_t i = 0; i < MonitorCore::kMaxOpenSessions; ++i) ids.push_back(Create(i == 0 ? kManagerCode : "c"));
+    ScopedLogCapture capture;
+    EXPECT_EQ(0u, core->onCreateSession("one too many"));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", "Out of empty slot for new session."));
+    EXPECT_EQ(MonitorCore::kMaxOpenSessions, List(ids[0]).size());
+
+    EXPECT_EQ(MONITOR_RET_SUCCESS, core->onCloseSession(ids[1], ids[1]));
+    const unsigned long replacement = Create();
+    EXPECT_EQ(0u, core->onCreateSession("full again"));
+
+    // A week and a second later only the replacement's creator acts again.
+    g_now += 604800;
+    EXPECT_EQ(MONITOR_RET_SUCCESS, core->onListSession(replacement, ids));
+    g_now += 1;
+    const unsigned long fresh = Create(kManagerCode);
+    const std::vector<unsigned long> left = List(fresh);
+    EXPECT_EQ((std::set<unsigned long>{replacement, fresh}), std::set<unsigned long>(left.begin(), left.end()));
+}
+
 TEST_F(MonitorSessionTest, DebugLevelNeedsAManager) {
     const unsigned long user = Create();
     const unsigned long manager = Create(kManagerCode);

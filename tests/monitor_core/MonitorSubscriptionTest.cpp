@@ -1,5 +1,6 @@
 // Subscriptions and the modem log filters: what the log controller is sent, in order and byte for byte,
 // as clients subscribe, unsubscribe, enable and disable.
+#include <algorithm>
 #include <chrono>
 
 #include "libmdmonitor/decoder/FrameDecoder.h"
@@ -333,6 +334,34 @@ TEST_F(MonitorSubscriptionTest, WithoutAnEmFilterImageNothingIsEditedOrSent) {
     EXPECT_EQ(1u, bare.GetEMSubscribeCount(kEmMsgWithEmId2, 0));  // the bookkeeping goes on
     EXPECT_EQ(Cmds{}, controller.TakeCommands());
     for (const auto& r : capture.Take()) EXPECT_NE(ANDROID_LOG_ERROR, r.priority) << r.text;
+}
+
+// The layout puts SIM 4's 512 switches at 1648, past the end of a 1700-byte image, while its switch for EM
+// ID 1 lies inside. Clearing that SIM cannot be done whole, so no edit is made and nothing is sent: a
+// filter with some switches set and others never cleared would leave a message on after its unsubscribe.
+TEST_F(MonitorSubscriptionTest, EmFilterEditThatCannotBeAppliedWholeChangesAndSendsNothing) {
+    constexpr size_t kShortImage = 1700;
+    Bytes image(kShortImage, 0);
+    const Bytes frameHeader = Cat({LE(0xE5CFDBAC, 4), LE(0, 2), LE(kShortImage - 16, 2)});
+    std::copy(frameHeader.begin(), frameHeader.end(), image.begin());
+    InstallEmFilterImage(image);
+    MonitorCore shortImage;
+    shortImage.RegisterLogController(&RecordingController::Entry, 1, &controller);
+    const EMFilterManager& filter = shortImage.GetEMFilterManager();
+    ASSERT_TRUE(filter.IsLoaded());
+    controller.Take();
+
+    const unsigned long s = shortImage.onCreateSession("client");
+    unsigned long id = kEmMsgWithEmId;
+    ScopedLogCapture capture;
+    EXPECT_EQ(MONITOR_RET_SUCCESS, shortImage.onSubscribeMultiTrap(0, s, TRAP_TYPE_EM, &id, 1, false));
+    EXPECT_EQ(Cmds{}, controller.TakeCommands());
+    EXPECT_EQ(image, Bytes(filter.GetBuffer(), filter.GetBuffer() + filter.GetBufferSize()));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor",
+                                 "UpdateCurrentEMFilterToDHL: EM filter edit failed for simIdx = [3], filter not sent."));
+    EXPECT_EQ(MONITOR_RET_SUCCESS, shortImage.onUnsubscribeMultiTrap(0, s, TRAP_TYPE_EM, &id, 1, false));
+    EXPECT_EQ(Cmds{}, controller.TakeCommands());
+    EXPECT_EQ(image, Bytes(filter.GetBuffer(), filter.GetBuffer() + filter.GetBufferSize()));
 }
 
 // Cores made while it lives get no layout decoder, as when the decoder cannot be made.

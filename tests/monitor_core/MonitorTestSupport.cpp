@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace monitor_test {
 
@@ -151,6 +152,12 @@ Bytes McpTrapFrame(TRAP_TYPE type, const Bytes& payload) {
 MDM_LOG_CONTROL_RETCODE RecordingController::Entry(MDM_LOG_CONTROL_CMD cmd, unsigned int version,
                                                     const void* payload, void* userData) {
     auto* self = static_cast<RecordingController*>(userData);
+    self->PassGate(cmd);
+    if (const long us = self->m_latencyUs.load()) {
+        // A small linear congruential step per call is enough to spread the times.
+        const unsigned draw = self->m_latencySeed.fetch_add(1) * 1103515245u + 12345u;
+        std::this_thread::sleep_for(std::chrono::microseconds((draw >> 8) % static_cast<unsigned>(us + 1)));
+    }
     std::lock_guard<std::mutex> lock(self->m_mutex);
     SentCommand sent{cmd, version, payload != nullptr, {}, {}};
     const uint8_t* p = static_cast<const uint8_t*>(payload);
@@ -191,6 +198,7 @@ MDM_LOG_CONTROL_RETCODE RecordingController::Entry(MDM_LOG_CONTROL_CMD cmd, unsi
         }
     }
     self->m_sent.push_back(std::move(sent));
+    self->m_recorded.notify_all();
     auto it = self->m_answers.find(cmd);
     return it == self->m_answers.end() ? MDM_LOG_CTRL_RET_OK : it->second;
 }
@@ -212,6 +220,43 @@ std::vector<SentCommand> RecordingController::Take() {
     return out;
 }
 
+bool RecordingController::WaitRecorded(MDM_LOG_CONTROL_CMD cmd, size_t n, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_recorded.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return static_cast<size_t>(std::count_if(m_sent.begin(), m_sent.end(),
+                                                 [&](const SentCommand& c) { return c.cmd == cmd; })) >= n;
+    });
+}
+
+void RecordingController::SetLatency(std::chrono::microseconds latency) { m_latencyUs = latency.count(); }
+
+void RecordingController::HoldNext(MDM_LOG_CONTROL_CMD cmd) {
+    std::lock_guard<std::mutex> lock(m_gateMutex);
+    m_holdCmd = cmd;
+    m_held = false;
+    m_released = false;
+}
+
+bool RecordingController::WaitHeld(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_gateMutex);
+    return m_gateCond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_held; });
+}
+
+void RecordingController::Release() {
+    std::lock_guard<std::mutex> lock(m_gateMutex);
+    m_released = true;
+    m_gateCond.notify_all();
+}
+
+void RecordingController::PassGate(MDM_LOG_CONTROL_CMD cmd) {
+    std::unique_lock<std::mutex> lock(m_gateMutex);
+    if (!m_holdCmd || *m_holdCmd != cmd) return;
+    m_holdCmd.reset();
+    m_held = true;
+    m_gateCond.notify_all();
+    m_gateCond.wait(lock, [&] { return m_released; });
+}
+
 std::vector<MDM_LOG_CONTROL_CMD> RecordingController::TakeCommands() {
     std::vector<MDM_LOG_CONTROL_CMD> cmds;
     for (const SentCommand& c : Take()) cmds.push_back(c.cmd);
@@ -221,11 +266,21 @@ std::vector<MDM_LOG_CONTROL_CMD> RecordingController::TakeCommands() {
 // ---- RecordingClient ----
 
 ::android::hardware::Return<void> RecordingClient::trapCallback(const ::android::hardware::hidl_vec<uint8_t>& data) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_dead) return ::android::hardware::Status::fromStatusT(::android::DEAD_OBJECT);
-    m_frames.emplace_back(data.begin(), data.end());
-    m_cond.notify_all();
+    std::function<void()> onDelivery;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_dead) return ::android::hardware::Status::fromStatusT(::android::DEAD_OBJECT);
+        m_frames.emplace_back(data.begin(), data.end());
+        m_cond.notify_all();
+        onDelivery = m_onDelivery;
+    }
+    if (onDelivery) onDelivery();
     return ::android::hardware::Void();
+}
+
+void RecordingClient::OnDelivery(std::function<void()> f) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_onDelivery = std::move(f);
 }
 
 std::vector<Bytes> RecordingClient::WaitFrames(size_t n, int timeoutMs) {

@@ -3,10 +3,14 @@
 // records what the core sends, and an in-process HIDL client that records what it receives.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,12 +72,36 @@ public:
     void SetRanges(const libmdmonitor::MDM_ICD_RANGE_PAYLOAD& ranges);
     std::vector<SentCommand> Take();
     std::vector<libmdmonitor::MDM_LOG_CONTROL_CMD> TakeCommands();
+    // Waits (bounded) until n commands cmd were recorded since the last Take; true when they were.
+    bool WaitRecorded(libmdmonitor::MDM_LOG_CONTROL_CMD cmd, size_t n, int timeoutMs);
+
+    // Every call takes up to this long (a different time each) before it is recorded, as a modem that is
+    // slow and uneven to answer: commands that overlap may reach it in either order.
+    void SetLatency(std::chrono::microseconds latency);
+
+    // The next call with cmd waits inside the controller, before it is recorded, until Release(): the
+    // command reaches the modem only then, while the caller's window stays open.
+    void HoldNext(libmdmonitor::MDM_LOG_CONTROL_CMD cmd);
+    // Waits (bounded) until the held call has arrived.
+    bool WaitHeld(int timeoutMs = 5000);
+    void Release();
 
 private:
+    void PassGate(libmdmonitor::MDM_LOG_CONTROL_CMD cmd);
+
     std::mutex m_mutex;
+    std::condition_variable m_recorded;
     std::vector<SentCommand> m_sent;
     std::map<uint32_t, libmdmonitor::MDM_LOG_CONTROL_RETCODE> m_answers;
     libmdmonitor::MDM_ICD_RANGE_PAYLOAD m_ranges = {};
+
+    std::atomic<long> m_latencyUs{0};
+    std::atomic<unsigned> m_latencySeed{1};
+    std::mutex m_gateMutex;
+    std::condition_variable m_gateCond;
+    std::optional<libmdmonitor::MDM_LOG_CONTROL_CMD> m_holdCmd;
+    bool m_held = false;
+    bool m_released = false;
 };
 
 // A client in this process: records each MCP frame handed to its callback; once dead it refuses them.
@@ -84,12 +112,16 @@ public:
     std::vector<Bytes> WaitFrames(size_t n, int timeoutMs = 3000);
     size_t Count();
     void Die();
+    // Runs after each frame is recorded, on the delivering thread, as the client's own code in its callback.
+    void OnDelivery(std::function<void()> f);
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_cond;
     std::vector<Bytes> m_frames;
     bool m_dead = false;
+    std::function<void()> m_onDelivery;
 };
+
 
 }  // namespace monitor_test

@@ -81,7 +81,7 @@ TEST(KpiCatalogue, EachRowCarriesItsOwnType) {
     // The ASN.1 type names of the catalogue, written with hyphens as the modules spell them.
     const std::map<int, std::string> typeOf = {
 #define MDMI_KPI(type, name, group, oid, asnType) {type, #asnType},
-#include "plugin/KpiCatalogue.def"
+#include "catalogue/KpiCatalogue.def"
 #undef MDMI_KPI
     };
     for (const auto& [k, type] : typeOf) {

@@ -189,8 +189,8 @@ TEST(HIDLCallbackMCPTransmitterTest, ClientDeathDropsTheCallback) {
                                  "Cannot send Trap MCP to client, because HIDL callback handler is NULL."));
 }
 
-// A death that arrives while a delivery is in progress waits for it; a death after the transmitter is gone
-// reaches nothing (the sanitizer build catches any use of the freed transmitter).
+// A death that arrives while a delivery is in progress lets that delivery finish; a death after the
+// transmitter is gone reaches nothing (the sanitizer build catches any use of the freed transmitter).
 TEST(HIDLCallbackMCPTransmitterTest, DeathRacesWithDeliveryAndDestruction) {
     sp<TestClient> client = new TestClient;
     client->CloseGate();

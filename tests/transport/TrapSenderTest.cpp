@@ -15,6 +15,7 @@
 #include "TransportTestSupport.h"
 #include "libmdmonitor/transport/TrapSender.h"
 #include "mdmi_platform/hidl_death.h"
+#include "support/ThreadWatch.h"
 
 using namespace libmdmonitor;
 using namespace transport_test;
@@ -303,24 +304,69 @@ TEST(TrapSenderSelfStopTest, StopFromWithinADeliveryEndsTheThread) {
     }
 }
 
-// SetupTx waits for a delivery in progress before it replaces the transmitter; the next record goes to the
-// new one.
-TEST_F(TrapSenderTest, ReplacingTheTransmitterWaitsForTheDeliveryInProgress) {
+// A client whose delivery stops and starts its own sender (StopTx then StartTx on the sender thread): the
+// running thread carries on alone, with the stop undone, and every trap checked in afterwards arrives once,
+// in order. Stopping, starting and destroying the sender from another thread afterwards does not hang.
+TEST(TrapSenderSelfStopTest, RestartFromWithinADeliveryKeepsTheOneThread) {
+    sp<TestClient> client = new TestClient;
+    auto sender = std::make_unique<TrapSender>();
+    ASSERT_TRUE(sender->SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "self.restart", client));
+    std::atomic<int> deliveries{0};
+    std::atomic<size_t> threadsAfterRestart{0};
+    std::atomic<bool> restarted{false};
+    TrapSender* raw = sender.get();
+    client->OnDelivery([&] {
+        if (deliveries++ != 0) return;
+        raw->StopTx();
+        restarted = raw->StartTx();
+        threadsAfterRestart = mdmi_test::CountThreadsNamed("mdm_trap_sender");
+    });
+    ASSERT_TRUE(sender->StartTx());
+    sender->CheckInTrap(TRAP_TYPE_EM, Bytes{0xFF}.data(), 1);
+    ASSERT_EQ(client->WaitFrames(1).size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return deliveries.load() > 0 && threadsAfterRestart.load() != 0; }));
+    EXPECT_TRUE(restarted.load());
+    EXPECT_EQ(1u, threadsAfterRestart.load());
+    EXPECT_TRUE(sender->IsRunning());
+
+    const uint32_t kTraps = 500;
+    for (uint32_t seq = 0; seq < kTraps; ++seq) {
+        const Bytes payload = SequencedPayload(seq, 32);
+        sender->CheckInTrap(TRAP_TYPE_EM, payload.data(), payload.size());
+    }
+    std::vector<Bytes> frames = client->WaitFrames(kTraps + 1);
+    ASSERT_EQ(frames.size(), kTraps + 1);
+    frames.erase(frames.begin());
+    const std::vector<Record> records = Records(frames);
+    ASSERT_EQ(records.size(), kTraps);
+    for (uint32_t seq = 0; seq < kTraps; ++seq) {
+        EXPECT_EQ(GetLE32(records[seq].payload.data()), seq);
+        EXPECT_TRUE(records[seq].discards.empty());
+    }
+    EXPECT_EQ(1u, mdmi_test::CountThreadsNamed("mdm_trap_sender"));
+
+    RunBounded(3000, "stop, start and destroy after a restart from the sender thread", [&] {
+        sender->StopTx();
+        EXPECT_EQ(0u, mdmi_test::CountThreadsNamed("mdm_trap_sender"));
+        EXPECT_TRUE(sender->StartTx());
+        sender.reset();
+    });
+}
+
+// SetupTx during a delivery replaces the transmitter at once, without waiting for the client (whose code in
+// the delivery may itself be waiting for the owner of the sender). The transmitter in use lives until its
+// delivery returns (the sanitizer build catches a use after free), and the next record goes to the new one.
+TEST_F(TrapSenderTest, ReplacingTheTransmitterDuringADeliveryKeepsTheOldOneUntilItReturns) {
     ASSERT_TRUE(m_sender.StartTx());
     m_client->CloseGate();
     CheckIn(TRAP_TYPE_EM, {1});
     ASSERT_TRUE(m_client->WaitEntered(1));
     sp<TestClient> next = new TestClient;
-    std::atomic<bool> replaced{false};
-    std::thread setup([&] {
+    RunBounded(3000, "SetupTx while a delivery is held", [&] {
         EXPECT_TRUE(m_sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "next", next));
-        replaced = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(replaced.load()) << "the transmitter was replaced under its delivery";
-    m_client->OpenGate();
-    setup.join();
     CheckIn(TRAP_TYPE_EM, {2});
+    m_client->OpenGate();
     const auto frames = next->WaitFrames(1);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], TrapFrame({0x03, 0x01, 0, 0, 0, 2}));

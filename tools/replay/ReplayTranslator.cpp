@@ -4,6 +4,7 @@
 #include <new>
 
 #include "IcdFrame.h"
+#include "mdmi_platform/wall_clock.h"
 #include "tools/layout/LayoutEmMessage.h"
 
 using MonitorTrapType = libmdmonitor::TRAP_TYPE;
@@ -24,6 +25,8 @@ void ReplayTranslator::Translate(const RoutedInput& input, const std::vector<int
     ++m_counts.inputs[source];
     // A time of 0 would make the plug-in stamp the wall clock.
     const unsigned long time = m_baseMicros + modemMicros != 0 ? m_baseMicros + modemMicros : 1;
+    // Translators that stamp the wall clock stamp the input's time.
+    mdmi_platform::SetInputTime(time);
     m_router.translate(input, kpis, time, [&](const ProducedTrap& made) {
         m_printer.Print(made, label);
         ++m_counts.kpis[made.kpiType];

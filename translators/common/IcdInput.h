@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "BaseTranslator.h"
-#include "translators/common/RecordReader.h"
+#include "base/RecordReader.h"
 
 namespace mdmi {
 

@@ -10,7 +10,7 @@
 #include "BaseTranslator.h"
 #include "OCTET_STRING.h"
 #include "translators/common/AsnHelpers.h"
-#include "translators/common/RecordReader.h"
+#include "base/RecordReader.h"
 
 namespace mdmi {
 

@@ -7,13 +7,15 @@
 //
 // which declares translator_class_MDMI_bandIndicatorValue, registers its factory under the KPI's type and
 // opens the body of its TranslateEx(KpiObj& kpiObj). A translator with state of its own or a Query of its
-// own declares its class by hand and registers it with MDMI_REGISTER_TRANSLATOR(name).
+// own declares its class by hand and registers it with MDMI_REGISTER_TRANSLATOR(name). A KPI without a row
+// in catalogue/TranslatorRegistry.def fails to compile, naming the translator. Most translators are written
+// in the declarative form of translators/common/TranslatorForm.h instead (see translators/README.md).
 #pragma once
 
 #include "BaseTranslator.h"
 #include "translators/common/AsnHelpers.h"
-#include "translators/common/KpiTypes.h"
-#include "translators/common/RecordReader.h"
+#include "catalogue/Catalogue.h"
+#include "base/RecordReader.h"
 
 namespace mdmi {
 
@@ -27,6 +29,8 @@ TranslatorFactory FindTranslatorFactory(int kpiType);
 }  // namespace mdmi
 
 #define MDMI_REGISTER_TRANSLATOR(name)                                                                 \
+    static_assert(::catalogue::InRegistry(::kpi::name),                                                 \
+                  "translator " #name " has no row in catalogue/TranslatorRegistry.def");               \
     static const bool mdmi_registered_##name = ::mdmi::RegisterTranslatorFactory(                      \
         ::kpi::name, [](bool flag) -> BaseTranslator* { return new translator_class_MDMI_##name(flag); })
 

@@ -2,7 +2,7 @@
 
 namespace mdmi {
 namespace {
-constexpr int kKpiCount = 253;
+using catalogue::kKpiCount;
 // Zero-initialised before any static initializer runs, so registration order does not matter.
 TranslatorFactory g_factories[kKpiCount];
 }  // namespace

@@ -2,7 +2,6 @@
 // the RAT and PLMN search events from engineering-mode messages.
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 
 #include "LteCellTiming.h"
 #include "Meas-CellTimingOffset.h"
@@ -14,9 +13,11 @@
 #include "PlmnSearch.h"
 #include "RatInfo.h"
 #include "ServingCellMeasurement.h"
-#include "libmdmonitor/core/MonitorLog.h"
+#include "base/MonitorLogRule.h"
+#include "translators/common/DigitList.h"
 #include "translators/common/EmFieldReader.h"
 #include "translators/common/IcdInput.h"
+#include "translators/common/TimeStamp.h"
 #include "translators/common/Translator.h"
 
 using mdmi::AppendInt;
@@ -127,16 +128,9 @@ long g_lastTimeTracking = 0;
 
 // Local calendar time of a millisecond wall clock. False when the calendar conversion fails.
 bool FillDateTime(Meas_DateTime_t& out, uint64_t milliseconds) {
-    const time_t seconds = static_cast<time_t>(milliseconds / 1000);
-    std::tm local{};
-    if (localtime_r(&seconds, &local) == nullptr) return false;
-    out.year = static_cast<long>(local.tm_year) + 1900;
-    out.month = local.tm_mon + 1;
-    out.day = local.tm_mday;
-    out.hour = local.tm_hour;
-    out.minute = local.tm_min;
-    out.second = local.tm_sec;
-    out.millisecond = static_cast<long>(milliseconds % 1000);
+    mdmi::CalendarTime local;
+    if (!mdmi::LocalCalendarTime(milliseconds, local)) return false;
+    mdmi::SetTimeStamp(out, local);
     return true;
 }
 
@@ -145,17 +139,6 @@ bool FillDateTime(Meas_DateTime_t& out, uint64_t milliseconds) {
 uint64_t TickToWallClock(uint32_t tick, uint32_t nowTick, uint64_t nowMilliseconds) {
     if (tick > nowTick) return nowMilliseconds + static_cast<uint32_t>((tick - nowTick) * 64u) / 1000u;
     return nowMilliseconds - static_cast<uint32_t>((nowTick - tick) * 64u) / 1000u;
-}
-
-// The PLMN identity of three BCD bytes; a third MNC digit above 9 is a filler.
-bool FillPlmnIdentity(MCC_MNC_t& plmn, uint32_t b0, uint32_t b1, uint32_t b2) {
-    const long mnc3 = static_cast<long>(bits(b1, 4, 7));
-    return AppendInt(plmn.mcc.list, static_cast<long>(bits(b0, 0, 3))) &&
-           AppendInt(plmn.mcc.list, static_cast<long>(bits(b0, 4, 7))) &&
-           AppendInt(plmn.mnc.list, static_cast<long>(bits(b2, 0, 3))) &&
-           AppendInt(plmn.mnc.list, static_cast<long>(bits(b2, 4, 7))) &&
-           AppendInt(plmn.mcc.list, static_cast<long>(bits(b1, 0, 3))) &&
-           (mnc3 > 9 || AppendInt(plmn.mnc.list, mnc3));
 }
 
 }  // namespace
@@ -326,7 +309,7 @@ MDMI_TRANSLATOR(plmnSearchEvent) {
             m_result = false;
             return;
         }
-        if (!FillPlmnIdentity(plmn->plmnIdentity, b0, b1, b2)) return;
+        if (!mdmi::AppendBcdPlmn(plmn->plmnIdentity, b0, b1, b2)) return;
         if (!FillDateTime(plmn->scanStartTime, TickToWallClock(scanStart, nowTick, nowMs)) ||
             !FillDateTime(plmn->scanEndTime, TickToWallClock(scanEnd, nowTick, nowMs)))
             return;

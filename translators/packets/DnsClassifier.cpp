@@ -5,7 +5,7 @@
 #include "WifiDnsQueryEvent.h"
 #include "translators/common/AsnHelpers.h"
 #include "translators/common/PacketHelpers.h"
-#include "translators/common/RecordReader.h"
+#include "base/RecordReader.h"
 #include "translators/packets/PacketSubmit.h"
 
 namespace {

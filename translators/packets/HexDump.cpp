@@ -3,18 +3,14 @@
 
 #include <cstdlib>
 
+#include "base/HexText.h"
 #include "translators/packets/PacketSubmit.h"
 
 namespace {
 
-// Two upper-case hexadecimal digits per byte, high nibble first, into a buffer of 2 * length + 1 bytes.
+// Two upper-case hexadecimal digits per byte into a buffer of 2 * length + 1 bytes, NUL-terminated.
 void WriteHex(const unsigned char* data, size_t length, unsigned char* out) {
-    static const char digits[] = "0123456789ABCDEF";
-    for (size_t i = 0; i < length; ++i) {
-        out[2 * i] = static_cast<unsigned char>(digits[data[i] >> 4]);
-        out[2 * i + 1] = static_cast<unsigned char>(digits[data[i] & 0x0F]);
-    }
-    out[2 * length] = '\0';
+    *mdmi_base::WriteHex(data, length, reinterpret_cast<char*>(out)) = '\0';
 }
 
 unsigned char* NewHexBuffer(size_t length) {

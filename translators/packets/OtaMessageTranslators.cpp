@@ -8,16 +8,13 @@
 #include "RlcMessageReport.h"
 #include "RrcMessageReport.h"
 #include "translators/common/IcdInput.h"
+#include "translators/common/Layer2Record.h"
 #include "translators/common/Translator.h"
 
 namespace {
 
 constexpr uint16_t kRrcRecord = 0x7102;
 constexpr uint16_t kNasRecord = 0x7180;
-constexpr uint16_t kMacUplinkRecord = 0x7084;
-constexpr uint16_t kMacDownlinkRecord = 0x7083;
-constexpr uint16_t kRlcRecord = 0x7089;
-constexpr uint16_t kPdcpRecord = 0x708F;
 
 // Selects a version 1 record of ours. A record without a body, or one whose fields run past the
 // delivered bytes, yields nothing and clears the result flag.
@@ -41,36 +38,17 @@ const uint8_t* MessageBytes(RecordReader& r, uint16_t& length) {
     return r.bytes(8, length);
 }
 
-// Layer-2 record header: one little-endian word with the version fields and the entry count.
-struct Layer2Header {
-    long release, major, minor;
-    size_t entries;
-};
+using mdmi::Layer2Entries;
+using mdmi::SetLayer2Versions;
 
-constexpr size_t kFirstEntry = 4;
-
-Layer2Header ReadLayer2Header(RecordReader& r) {
-    const uint32_t w = r.u32(0);
-    return {static_cast<long>(bits(w, 14, 19)), static_cast<long>(bits(w, 20, 23)),
-            static_cast<long>(bits(w, 8, 13)), static_cast<size_t>(bits(w, 24, 28))};
-}
-
-// The entries of a layer-2 record, each of entrySize bytes; false (result flag cleared) when the record
-// holds fewer than its header announces.
-bool Layer2Entries(BaseTranslator& t, RecordReader& r, size_t entrySize, Layer2Header& h) {
-    h = ReadLayer2Header(r);
-    if (!r.ok() || !r.has(kFirstEntry, h.entries * entrySize)) {
+// The entries of a layer-2 record; false (result flag cleared) when the record holds fewer than its header
+// announces.
+bool CompleteEntries(BaseTranslator& t, const Layer2Entries& entries) {
+    if (!entries.complete()) {
         t.m_result = false;
         return false;
     }
     return true;
-}
-
-template <typename Entry>
-void SetVersions(Entry& e, const Layer2Header& h) {
-    e.releaseVersion = h.release;
-    e.majorVersion = h.major;
-    e.minorVersion = h.minor;
 }
 
 // MAC records: uplink 0x7084 and downlink 0x7083 differ in entry size and field positions.
@@ -83,8 +61,10 @@ struct MacLayout {
     long direction;
 };
 
-constexpr MacLayout kMacUplink{kMacUplinkRecord, 44, 26, 28, 8, 12, Pkt_Direction_uplink};
-constexpr MacLayout kMacDownlink{kMacDownlinkRecord, 48, 22, 24, 12, 16, Pkt_Direction_downlink};
+constexpr MacLayout kMacUplink{mdmi::layer2::kMacUplinkRecord, mdmi::layer2::kMacUplinkEntry, 26, 28, 8, 12,
+                               Pkt_Direction_uplink};
+constexpr MacLayout kMacDownlink{mdmi::layer2::kMacDownlinkRecord, mdmi::layer2::kMacDownlinkEntry, 22, 24, 12, 16,
+                                 Pkt_Direction_downlink};
 constexpr size_t kMacMaxPdu = 32;
 
 enum class Next { GoOn, Stop };
@@ -99,11 +79,11 @@ Next TranslateMacRecord(BaseTranslator& t, KpiObj& kpiObj, const MacLayout& layo
     }
     if (t.GetICDVersion() != 1) return Next::GoOn;
     RecordReader r(t.GetICDMsgPtr(), t.GetICDMsgLength());
-    Layer2Header h;
-    if (!Layer2Entries(t, r, layout.entrySize, h)) return Next::Stop;
+    const Layer2Entries entries(r, layout.entrySize);
+    if (!CompleteEntries(t, entries)) return Next::Stop;
     mdmi::AsnValue<MacMessageReport_t> report(t.asnDescriptor());
-    for (size_t i = 0; i < h.entries; ++i) {
-        RecordReader entry = r.sub(kFirstEntry + i * layout.entrySize, layout.entrySize);
+    for (size_t i = 0; i < entries.count(); ++i) {
+        RecordReader entry = entries.entry(i);
         const uint32_t w = entry.u32(0);
         const size_t count = std::min<size_t>(bits(entry.u32(layout.countWord), 26, 31), kMacMaxPdu);
         const uint8_t* pdu = entry.bytes(layout.pdu, count);
@@ -111,7 +91,7 @@ Next TranslateMacRecord(BaseTranslator& t, KpiObj& kpiObj, const MacLayout& layo
         if (e == nullptr || pdu == nullptr) return Next::Stop;
         e->systemFrameNumber = static_cast<long>(bits(w, 0, 9));
         e->subframeNumber = static_cast<long>(bits(w, 10, 13));
-        SetVersions(*e, h);
+        SetLayer2Versions(*e, entries.header());
         e->direction = layout.direction;
         e->threeBitCode = static_cast<long>(bits(w, layout.codeLow, layout.codeHigh));
         if (!mdmi::SetOctets(e->pdu, pdu, count)) return Next::Stop;
@@ -120,8 +100,8 @@ Next TranslateMacRecord(BaseTranslator& t, KpiObj& kpiObj, const MacLayout& layo
     return Next::GoOn;
 }
 
-constexpr size_t kRlcEntrySize = 28, kRlcPdu = 12;
-constexpr size_t kPdcpEntrySize = 11, kPdcpPdu = 3, kPdcpMaxPdu = 8;
+constexpr size_t kRlcPdu = 12;
+constexpr size_t kPdcpPdu = 3, kPdcpMaxPdu = 8;
 
 // The RLC report lives for the life of the library: each translation fills it, encodes it and empties
 // it again. The host serialises translations, so it is never in use twice at once.
@@ -201,29 +181,29 @@ MDMI_TRANSLATOR(macOtaMessages) {
 
 MDMI_TRANSLATOR(rlcOtaMessages) {
     RecordReader r;
-    if (!OtaRecord(*this, kRlcRecord, r)) return;
-    Layer2Header h;
-    if (!Layer2Entries(*this, r, kRlcEntrySize, h)) return;
-    if (h.entries == 0) {
+    if (!OtaRecord(*this, mdmi::layer2::kRlcRecord, r)) return;
+    const Layer2Entries entries(r, mdmi::layer2::kRlcEntry);
+    if (!CompleteEntries(*this, entries)) return;
+    if (entries.count() == 0) {
         m_result = false;
         return;
     }
     if (asnDescriptor() == nullptr) return;
     RlcReportInUse report(asnDescriptor());
-    for (size_t i = 0; i < h.entries; ++i) {
-        RecordReader entry = r.sub(kFirstEntry + i * kRlcEntrySize, kRlcEntrySize);
+    for (size_t i = 0; i < entries.count(); ++i) {
+        RecordReader entry = entries.entry(i);
         const uint32_t w = entry.u32(0);
         const uint16_t count = entry.u16(10);
         // The count is taken as given: a PDU longer than the entry's 16 bytes runs on into the record,
         // and one that runs past the delivered record yields no value.
-        const uint8_t* pdu = entry.ok() ? r.bytes(kFirstEntry + i * kRlcEntrySize + kRlcPdu, count) : nullptr;
+        const uint8_t* pdu = entry.ok() ? r.bytes(entries.offset(i) + kRlcPdu, count) : nullptr;
         if (pdu == nullptr) {
             m_result = false;
             return;
         }
         auto* e = mdmi::AppendNew<Pkt_RlcMessage_t>(report->list);
         if (e == nullptr) return;
-        SetVersions(*e, h);
+        SetLayer2Versions(*e, entries.header());
         e->direction = static_cast<long>(bits(w, 0, 0) + 1);
         e->bit1 = static_cast<long>(bits(w, 1, 1) + 1);
         e->bit8 = static_cast<long>(bits(w, 8, 8) + 1);
@@ -236,22 +216,22 @@ MDMI_TRANSLATOR(rlcOtaMessages) {
 
 MDMI_TRANSLATOR(pdcpOtaMessage) {
     RecordReader r;
-    if (!OtaRecord(*this, kPdcpRecord, r)) return;
-    Layer2Header h;
-    if (!Layer2Entries(*this, r, kPdcpEntrySize, h)) return;
-    if (h.entries == 0) {
+    if (!OtaRecord(*this, mdmi::layer2::kPdcpRecord, r)) return;
+    const Layer2Entries entries(r, mdmi::layer2::kPdcpEntry);
+    if (!CompleteEntries(*this, entries)) return;
+    if (entries.count() == 0) {
         m_result = false;
         return;
     }
     mdmi::AsnValue<Pdcp_OTA_Message_t> report(asnDescriptor());
-    for (size_t i = 0; i < h.entries; ++i) {
-        RecordReader entry = r.sub(kFirstEntry + i * kPdcpEntrySize, kPdcpEntrySize);
-        const uint32_t v = entry.u8(0) | (entry.u8(1) << 8) | (static_cast<uint32_t>(entry.u8(2)) << 16);
+    for (size_t i = 0; i < entries.count(); ++i) {
+        RecordReader entry = entries.entry(i);
+        const uint32_t v = entry.u24(0);
         const size_t count = std::min<size_t>(bits(v, 20, 23), kPdcpMaxPdu);
         const uint8_t* pdu = entry.bytes(kPdcpPdu, count);
         auto* e = mdmi::AppendNew<Pkt_PdcpMessage_t>(report->list);
         if (e == nullptr || pdu == nullptr) return;
-        SetVersions(*e, h);
+        SetLayer2Versions(*e, entries.header());
         e->bit7 = static_cast<long>(bits(v, 7, 7) + 1);
         e->bit15 = static_cast<long>(bits(v, 15, 15) + 1);
         e->bit6 = static_cast<long>(bits(v, 6, 6) + 1);

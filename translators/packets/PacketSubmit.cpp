@@ -7,7 +7,7 @@
 #include "Pkt-IpPacket.h"
 #include "translators/common/AsnHelpers.h"
 #include "translators/common/PacketHelpers.h"
-#include "translators/common/RecordReader.h"
+#include "base/RecordReader.h"
 
 namespace {
 

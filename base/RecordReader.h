@@ -1,4 +1,5 @@
-// Bounded little-endian reads of a record, frame or packet. A field that lies beyond the delivered bytes
+// Bounded little-endian reads of a record, frame or packet (the bottom layer: translators, plug-in,
+// framework, monitor core and tools all read through it). A field that lies beyond the delivered bytes
 // reads as 0 and marks the reader short: the translator then reports nothing, as for a missing body, and
 // nothing outside the buffer is touched.
 #pragma once
@@ -29,6 +30,7 @@ public:
 
     uint8_t u8(size_t off) { return static_cast<uint8_t>(read(off, 1)); }
     uint16_t u16(size_t off) { return static_cast<uint16_t>(read(off, 2)); }
+    uint32_t u24(size_t off) { return static_cast<uint32_t>(read(off, 3)); }
     uint32_t u32(size_t off) { return static_cast<uint32_t>(read(off, 4)); }
     uint64_t u64(size_t off) { return read(off, 8); }
     int8_t s8(size_t off) { return static_cast<int8_t>(u8(off)); }

@@ -1,0 +1,1 @@
+list(APPEND TRANSLATOR_SOURCES ${CMAKE_CURRENT_LIST_DIR}/RrcEventTranslators.cpp)

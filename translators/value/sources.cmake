@@ -1,1 +1,0 @@
-list(APPEND TRANSLATOR_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ValueTranslators.cpp)
