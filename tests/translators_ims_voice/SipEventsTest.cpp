@@ -208,7 +208,9 @@ TEST(SipSubscriptionEvent, ApSideResultsAndEventTypes) {
         ScopedLogCapture logs;
         auto out = H().ap(kpi::sipSubscriptionEvent, kSipSubscription, r.record);
         EXPECT_NE(out.result, 1) << r.what;
-        if (!r.log.empty()) EXPECT_TRUE(logs.Contains(ANDROID_LOG_WARN, "sipSubscriptionEvent", r.log)) << r.what;
+        if (!r.log.empty()) {
+            EXPECT_TRUE(logs.Contains(ANDROID_LOG_WARN, "sipSubscriptionEvent", r.log)) << r.what;
+        }
     }
 }
 
