@@ -177,9 +177,9 @@ TEST(ImsHandover, ApSideOperationsAndReasons) {
         {"a 16-byte IPv6 address and a long APN", w2l,
          HandoverRecord(w2l, 0, 0, std::string(16, '\x20'), std::string(100, 'a')),
          Value({2, std::string(16, '\x20'), 1, std::string(100, 'a'), 0, 0})},
-        {"address longer than the record", l2w, HandoverRecord(l2w, 0, 0, kAddress, "ims", 0, 100), Nothing(0)},
-        {"APN longer than the record", w2l, HandoverRecord(w2l, 0, 0, kAddress, "ims", 0, -1, 4), Nothing(0)},
-        {"APN of 0x7FFFFFFF bytes", l2w, HandoverRecord(l2w, 0, 0, kAddress, "ims", 0, -1, 0x7FFFFFFF), Nothing(0)},
+        {"address longer than the record", l2w, HandoverRecord(l2w, 0, 0, kAddress, "ims", 0, 100), Nothing(2)},
+        {"APN longer than the record", w2l, HandoverRecord(w2l, 0, 0, kAddress, "ims", 0, -1, 4), Nothing(2)},
+        {"APN of 0x7FFFFFFF bytes", l2w, HandoverRecord(l2w, 0, 0, kAddress, "ims", 0, -1, 0x7FFFFFFF), Nothing(2)},
         {"attempt reads no more than its code", l2w, Record().u32(2), Value({1, "", 0, "", 0, 0})},
     };
     for (const auto& c : cases) {
