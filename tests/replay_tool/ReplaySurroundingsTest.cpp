@@ -107,7 +107,7 @@ TEST_F(Surroundings, ProgressLineIsDrawnOnlyWhenTheKpisGoElsewhere) {
     const TerminalResult errOnly = RunToolOnTerminal(Args("text"), false);
     ASSERT_EQ(errOnly.status, 0) << errOnly.terminal;
     EXPECT_EQ(errOnly.out, file.out);
-    EXPECT_GE(Count(errOnly.terminal, "\r32 frames ("), 1u) << errOnly.terminal;
+    EXPECT_GE(Count(errOnly.terminal, "\r53 frames ("), 1u) << errOnly.terminal;
     const std::string cleared = "\r\033[K";
     ASSERT_GE(errOnly.terminal.size(), cleared.size());
     EXPECT_EQ(errOnly.terminal.substr(errOnly.terminal.size() - cleared.size()), cleared) << "the line is cleared";
