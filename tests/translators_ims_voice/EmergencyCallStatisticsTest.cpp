@@ -3,6 +3,7 @@
 // the one test that feeds the EM path runs the whole story in order.
 #include <android/log.h>
 #include <gtest/gtest.h>
+#include <sys/system_properties.h>
 
 #include <array>
 #include <string>
@@ -106,9 +107,14 @@ TEST(EmergencyCallStatistics, CountersAndSetupTimesFromTheSipMessages) {
     EXPECT_EQ(At(t0 + 31000, kInviteSos), kNone);
     EXPECT_EQ(At(t0 + 31100, "SIP/2.0 200 OK\r\nTo: <urn:service:sos>\r\nCSeq: 2 ACK\r\nX: INVITE\r\n"), kNone);
     EXPECT_EQ(At(t0 + 31200, kByeSos), kNone) << "the call was never established";
-    {
-        ScopedLogCapture logs;
-        EXPECT_EQ(H().em(kpi::emergencyCallStatistics, Sip(0, 0)).result, 2) << "no SIP message";
-    }
+    // The domain of the test URI is a setting.
+    __system_property_set("persist.vendor.mdmi.ims_test_emergency_domain", "ims.example.net");
+    const std::string other = "922@ims.example.net";
+    EXPECT_EQ(At(t0 + 40000, "INVITE " + other + " SIP/2.0\r\nTo: <" + other + ">\r\nCSeq: 9 INVITE\r\n"), kNone);
+    EXPECT_EQ(At(t0 + 40100, "SIP/2.0 200 OK\r\nTo: <" + other + ">\r\nCSeq: 9 INVITE\r\n"), kNone);
+    EXPECT_EQ(At(t0 + 41000, "CANCEL " + other + " SIP/2.0\r\nCSeq: 9 CANCEL\r\n"),
+              (Statistics{3, 3, 2, 2, 2, 1087, 100, 2250}));
+    __system_property_set("persist.vendor.mdmi.ims_test_emergency_domain", "");
+    EXPECT_EQ(H().em(kpi::emergencyCallStatistics, Sip(0, 0)).result, 2) << "no SIP message";
     EXPECT_EQ(H().em(kpi::emergencyCallStatistics, MapEmMessage(kImsCallInfo)).result, 0);
 }

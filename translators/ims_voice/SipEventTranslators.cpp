@@ -1,6 +1,7 @@
 // IMS signalling: SIP registration, publication and subscription, from the AP-side reports (28 to 30) and
 // the modem's SIP information message (its method, message type, response code and the raw SIP message).
 #include <string_view>
+#include <type_traits>
 
 #include "SipPublishEvent.h"
 #include "SipRegistrationEvent.h"
@@ -110,15 +111,13 @@ bool FillPublishEm(EmReader& r, SipPublishEvent_t& v) {
 
 constexpr std::string_view kEventHeader = "Event: ";
 
-bool AddEventType(Reader& r, SipSubscriptionEvent_t& v, std::string_view type) {
+// Appends one event type; running out of memory ends the translation (the AP side logs it).
+template <typename AnyReader>
+bool AddEventType(AnyReader& r, SipSubscriptionEvent_t& v, std::string_view type) {
     auto* text = mdmi::AppendNew<UTF8String_t>(v.eventTypes.list);
     if (text != nullptr && mdmi::SetOctets(*text, type.data(), type.size())) return true;
-    KPI_LOG(r.translator(), ANDROID_LOG_ERROR, "OOM!");
+    if constexpr (std::is_same_v<AnyReader, Reader>) KPI_LOG(r.translator(), ANDROID_LOG_ERROR, "OOM!");
     return r.fail();
-}
-bool AddEventType(EmReader& r, SipSubscriptionEvent_t& v, std::string_view type) {
-    auto* text = mdmi::AppendNew<UTF8String_t>(v.eventTypes.list);
-    return (text != nullptr && mdmi::SetOctets(*text, type.data(), type.size())) || r.fail();
 }
 
 // The AP side lists the event types as "Event: " headers in a text of L characters; each value runs up to
