@@ -9,12 +9,16 @@
 #include "base/MonitorLogRule.h"
 #include "catalogue/Catalogue.h"
 #include "plugin/MdmiKpiMap.h"
-#include "snmp/SnmpPdu.h"
+#include "snmp/TrapEncoding.h"
 #include "translators/common/Translator.h"
 
 namespace {
 
 const char kTag[] = "MDMI-TranslatorManager";
+
+// The trap message: a 12-byte length and time header, then the trap PDU.
+constexpr size_t kTrapHeaderSize = 12;
+constexpr unsigned char kTrapPduTag = 0xA4, kOidTag = 0x06;
 
 const int32_t kKpiRanges[] = {0, 0, 1, 1, 2, 52, 2, 42, 52, 3, 53, 252};
 
@@ -114,28 +118,32 @@ int TranslatorManager::makeMdmiTrapMessage(int kpiType, unsigned char index, uns
                                            KpiObj& kpiObj) {
     __android_log_print(ANDROID_LOG_DEBUG, kTag, "[%u]makeMdmiTrapMessage() kpiType=%d", index, kpiType);
     size_t n = 0;
-    const uint8_t* value = kpiObj.GetByteArray(n);
-    // A value without bytes still carries the OID: give the binding a valid pointer.
-    static char emptyValue = 0;
-    char* valueBytes = value != nullptr ? reinterpret_cast<char*>(const_cast<uint8_t*>(value)) : &emptyValue;
-
-    SnmpPduTrapObject trap;
-    MdmiSnmpPduObject pdu;
-    trap.setEncodedData(valueBytes, static_cast<unsigned>(n));
-    if (oid != nullptr) trap.setObjectId(oid->components, oid->count);
-    pdu.setDataObject(&trap);
-    unsigned char* built = pdu.construct();
-    if (built == nullptr) {
+    kpiObj.GetByteArray(n);
+    // The binding: OID tag, length and bytes, then the value bytes as they stand. An OID of fewer than two
+    // components cannot be encoded, and a binding without an OID carries no value either.
+    const bool hasOid = oid != nullptr && oid->count >= 2;
+    const size_t oidBytes = hasOid ? oid->count - 1 : 0;
+    const size_t value = hasOid ? n : 0;
+    const uint32_t binding = static_cast<uint32_t>(hasOid ? 2 + oidBytes + value : 0);
+    const size_t pduHeader = 1 + snmp::LengthFieldSize(binding);
+    const size_t prefix = kTrapHeaderSize + pduHeader + (hasOid ? 2 + oidBytes : 0);
+    // Written in place in front of the value bytes: one buffer of the final size, no intermediate copies.
+    unsigned char* message = kpiObj.Reframe(prefix, value);
+    if (message == nullptr) {
         MDM_LOGE("Null mdmi_pdu_buffer!");
         return 3;
     }
-    const size_t pduLength = pdu.getConstructedLength();
-    std::vector<unsigned char> message(12 + pduLength);
-    std::memcpy(message.data() + 12, built, pduLength);
-    std::free(built);
-    PutBigEndian(message.data(), static_cast<uint64_t>(message.size()), 4);
-    PutBigEndian(message.data() + 4, (static_cast<uint64_t>(time) / 1000) & 0x00FFFFFFFFFFFFFFULL, 8);
-    kpiObj.SetByteArray(message.data(), message.size());
-    printBuf("Traps", kpiType, message.data(), message.size());
+    const size_t total = prefix + value;
+    PutBigEndian(message, static_cast<uint64_t>(total), 4);
+    PutBigEndian(message + 4, (static_cast<uint64_t>(time) / 1000) & 0x00FFFFFFFFFFFFFFULL, 8);
+    unsigned char* p = message + kTrapHeaderSize;
+    *p++ = kTrapPduTag;
+    p = snmp::WriteLengthField(p, binding);
+    if (hasOid) {
+        *p++ = kOidTag;
+        *p++ = static_cast<unsigned char>(oidBytes);
+        snmp::WriteOidBytes(p, oid->components, oid->count);
+    }
+    printBuf("Traps", kpiType, message, total);
     return 1;
 }

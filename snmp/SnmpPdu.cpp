@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "snmp/Alloc.h"
+#include "snmp/TrapEncoding.h"
 
 void SnmpPduValue::setValue(char tag, char length, const unsigned char* data) {
     m_tag = static_cast<uint8_t>(tag);
@@ -73,8 +74,7 @@ void SnmpPduObjectBase::setObjectIdFromComponents(const unsigned int* components
     if (components == nullptr || count < 2) return;  // fewer than two components cannot be encoded
     auto* bytes = static_cast<unsigned char*>(mmalloc(static_cast<int>(count - 1)));
     if (bytes == nullptr) return;
-    bytes[0] = static_cast<unsigned char>(40 * components[0] + components[1]);
-    for (unsigned i = 1; i + 1 < count; ++i) bytes[i] = static_cast<unsigned char>(components[i + 1]);
+    snmp::WriteOidBytes(bytes, components, count);
     std::free(m_oidBytes);
     m_oidBytes = bytes;
     m_binding.setObjectId(bytes, count - 1);
@@ -86,17 +86,8 @@ unsigned char* SnmpPduObjectBase::construct() {
     if (body == nullptr) return nullptr;
     const uint32_t length = m_listHead.getConstructedLength();
     unsigned char lengthField[5];
-    unsigned lengthSize = 0;
-    if (length < 128) {
-        lengthField[lengthSize++] = static_cast<unsigned char>(length);
-    } else {
-        unsigned char reversed[4];
-        unsigned k = 0;
-        for (uint32_t v = length; v != 0; v >>= 8) reversed[k++] = static_cast<unsigned char>(v & 0xFF);
-        lengthField[lengthSize++] = static_cast<unsigned char>(0x80 + k);
-        while (k > 0) lengthField[lengthSize++] = reversed[--k];
-    }
-    m_constructedLength = 1 + lengthSize + length;
+    const size_t lengthSize = static_cast<size_t>(snmp::WriteLengthField(lengthField, length) - lengthField);
+    m_constructedLength = static_cast<uint32_t>(1 + lengthSize + length);
     auto* out = static_cast<unsigned char*>(mmalloc(static_cast<int>(m_constructedLength)));
     if (out != nullptr) {
         out[0] = m_pduTag;

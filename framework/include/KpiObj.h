@@ -16,6 +16,10 @@ public:
     // The stored bytes (null when empty) and their count.
     const uint8_t* GetByteArray(size_t& length) const;
     void Clear();
+    // Puts `prefix` bytes (zero-filled) in front of the first `keep` stored bytes, dropping the rest, and
+    // returns the start for the caller to fill; null (value unchanged) when out of memory. Lets a value be
+    // wrapped in place instead of copied out and back.
+    uint8_t* Reframe(size_t prefix, size_t keep);
     // Counts every SetByteArray, so the framework can tell whether a translator stored a value.
     uint64_t Generation() const { return m_generation; }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "EmMessage.h"
+#include "base/RecordReader.h"
 #include "mdmi_platform/export.h"
 
 namespace {
@@ -96,9 +97,8 @@ MDMI_EXPORT const uint8_t* BaseTranslator::GetTranslateData() const {
 }
 MDMI_EXPORT int BaseTranslator::GetTranslateDataVersion() const {
     const uint8_t* d = GetTranslateData();
-    if (d == nullptr || g_current->length < 4) return 0;
-    return static_cast<int>(static_cast<uint32_t>(d[0]) | (static_cast<uint32_t>(d[1]) << 8) |
-                            (static_cast<uint32_t>(d[2]) << 16) | (static_cast<uint32_t>(d[3]) << 24));
+    if (d == nullptr) return 0;
+    return static_cast<int>(RecordReader(d, g_current->length).u32(0));  // 0 when shorter than 4 bytes
 }
 MDMI_EXPORT uint32_t BaseTranslator::GetTranslateDataLength() const {
     return GetTranslateData() != nullptr ? static_cast<uint32_t>(g_current->length) : 0;

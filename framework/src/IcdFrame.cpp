@@ -1,14 +1,9 @@
 #include "IcdFrame.h"
 
+#include "base/RecordReader.h"
 #include "mdmi_platform/export.h"
 
 namespace {
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint64_t Le64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
 void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
     out[at] = static_cast<uint8_t>(v);
     out[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -24,12 +19,13 @@ MDMI_EXPORT bool ParseIcdFrame(const uint8_t* frame, size_t length, IcdFrameView
     // Only records and events of header version 1 or 2 have a known layout.
     if (payloadType > kIcdPayloadRecord || (!view.isRecord && view.headerVersion != 1 && view.headerVersion != 2))
         return false;
-    view.version = frame[1];
-    const uint16_t declared = Le16(frame + 2);
+    RecordReader header(frame, kIcdFrameHeaderSize);
+    view.version = header.u8(1);
+    const uint16_t declared = header.u16(2);
     const bool v1Event = !view.isRecord && view.headerVersion == 1;
-    view.id = v1Event ? Le16(frame + 4) : Le16(frame + 6);
-    view.frameNumber = v1Event ? Le16(frame + 6) : Le16(frame + 4);
-    view.timestamp = Le64(frame + 8);
+    view.id = header.u16(v1Event ? 4 : 6);
+    view.frameNumber = header.u16(v1Event ? 6 : 4);
+    view.timestamp = header.u64(8);
     const size_t delivered = length - kIcdFrameHeaderSize;
     view.bodyLength = declared < delivered ? declared : delivered;
     view.body = view.bodyLength > 0 ? frame + kIcdFrameHeaderSize : nullptr;

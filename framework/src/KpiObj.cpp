@@ -1,5 +1,8 @@
 #include "KpiObj.h"
 
+#include <algorithm>
+#include <new>
+
 #include "mdmi_platform/export.h"
 
 MDMI_EXPORT void KpiObjVal::SetByteArray(const void* bytes, size_t length) {
@@ -19,4 +22,16 @@ MDMI_EXPORT const uint8_t* KpiObjVal::GetByteArray(size_t& length) const {
 
 MDMI_EXPORT void KpiObjVal::Clear() {
     m_bytes.clear();
+}
+
+MDMI_EXPORT uint8_t* KpiObjVal::Reframe(size_t prefix, size_t keep) {
+    keep = std::min(keep, m_bytes.size());
+    try {
+        m_bytes.insert(m_bytes.begin(), prefix, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    m_bytes.resize(prefix + keep);
+    ++m_generation;
+    return m_bytes.data();
 }

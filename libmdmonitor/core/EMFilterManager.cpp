@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "base/RecordReader.h"
 #include "libmdmonitor/core/MonitorLog.h"
 #include "libmdmonitor/core/MonitorVocabulary.h"
 #include "libmdmonitor/decoder/FrameDecoder.h"
@@ -271,15 +272,15 @@ bool EMFilterManager::Filter_UpdateDHLDataCheckSum() {
     uint8_t* const image = m_emFilterBuffer.get();
     const size_t size = image ? m_emFilterBufferSize : 0;
     if (size <= 8) return true;
+    RecordReader frames(image, size);
     size_t p = 0;
     while (p < size - 8) {
-        const uint32_t word = static_cast<uint32_t>(image[p]) | static_cast<uint32_t>(image[p + 1]) << 8 |
-                              static_cast<uint32_t>(image[p + 2]) << 16 | static_cast<uint32_t>(image[p + 3]) << 24;
+        const uint32_t word = frames.u32(p);
         if (word != kFrameSync) {
             ++p;
             continue;
         }
-        const size_t payloadLen = static_cast<size_t>(image[p + 6]) | static_cast<size_t>(image[p + 7]) << 8;
+        const size_t payloadLen = frames.u16(p + 6);
         // A frame whose checksum byte would lie past the image ends the scan: nothing outside is touched.
         if (p + 14 + payloadLen >= size) break;
         uint8_t sum = 0;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/RecordReader.h"
 #include "libmdmonitor/core/FrameDigest.h"
 #include "libmdmonitor/core/MonitorCore.h"
 #include "libmdmonitor/core/MonitorLog.h"
@@ -22,28 +23,23 @@ constexpr size_t kTimeInfoValueOffset = 2;
 constexpr size_t kICDRecordIdOffset = 6;
 constexpr size_t kICDEventV1IdOffset = 4;
 
-uint16_t ReadLE16(const uint8_t* data, size_t len, size_t offset, bool& ok) {
-    ok = data != nullptr && offset + 2 <= len;
-    return ok ? static_cast<uint16_t>(data[offset] | data[offset + 1] << 8) : 0;
-}
-
 // Trap type and ID of an ICD tunneling frame from its first byte; what the frame is too short for stays 0.
 void ClassifyICDFrame(const uint8_t* data, size_t len, FRAME_INFO& info) {
     if (data == nullptr || len < 1) return;
     const uint8_t payloadType = data[0] & 0x0F;
     const uint8_t version = data[0] >> 4;
-    bool ok = false;
+    RecordReader frame(data, len);
     if (payloadType == 1) {
         info.trapType = TRAP_TYPE_ICD_RECORD;
-        info.msgID = ReadLE16(data, len, kICDRecordIdOffset, ok);
+        info.msgID = frame.u16(kICDRecordIdOffset);
         MDM_LOGV("ICD record id %d.", static_cast<int>(info.msgID));
     } else if (payloadType == 0) {
         info.trapType = TRAP_TYPE_ICD_EVENT;
         if (version == 2) {
-            info.msgID = ReadLE16(data, len, kICDRecordIdOffset, ok);
+            info.msgID = frame.u16(kICDRecordIdOffset);
             MDM_LOGV("ICD event version 2, id = %d.", static_cast<int>(info.msgID));
         } else if (version == 1) {
-            info.msgID = ReadLE16(data, len, kICDEventV1IdOffset, ok);
+            info.msgID = frame.u16(kICDEventV1IdOffset);
             MDM_LOGV("ICD event version 1, id = %d.", static_cast<int>(info.msgID));
         } else {
             MDM_LOGE("MonitorCore:: unknown ICD event version(%d)", version);
@@ -119,12 +115,9 @@ bool MonitorCore::onRecvData(uint8_t dhlFrameType, const uint8_t* data, unsigned
             break;
         }
         case DHL_TIME_INFO: {
-            if (len >= kTimeInfoValueOffset + 4) {
-                const uint8_t* p = data + kTimeInfoValueOffset;
-                g_rtosTime.store(static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 |
-                                     static_cast<uint64_t>(p[2]) << 16 | static_cast<uint64_t>(p[3]) << 24,
-                                 std::memory_order_relaxed);
-            }
+            RecordReader frame(data, len);
+            const uint32_t rtosTime = frame.u32(kTimeInfoValueOffset);
+            if (frame.ok()) g_rtosTime.store(rtosTime, std::memory_order_relaxed);
             MutexLock lock(m_lock);
             for (auto& entry : m_sessions) {
                 Session* session = entry.second;

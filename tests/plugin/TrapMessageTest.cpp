@@ -1,11 +1,13 @@
 #include <android/log.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "mdmi_platform/log_capture.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/TranslatorManager.h"
+#include "snmp/SnmpPdu.h"
 #include "support/PluginHarness.h"
 
 namespace {
@@ -54,4 +56,44 @@ TEST(TrapMessage, QueryMessageIsANoOp) {
     TranslatorManager* manager = static_cast<TranslatorManager*>(mdmi_test::PluginHarness::Get().manager());
     KpiObj obj;
     EXPECT_EQ(manager->makeMdmiQueryMessage(1, 2, 3, nullptr, obj), 1);
+}
+
+namespace {
+
+// The trap message as the PDU objects build it: the trap object and its wrapper, behind the 12-byte header.
+std::vector<uint8_t> MessageFromPduObjects(ObjId* oid, const std::vector<uint8_t>& value, unsigned long time) {
+    static char empty = 0;
+    SnmpPduTrapObject trap;
+    trap.setEncodedData(value.empty() ? &empty : reinterpret_cast<char*>(const_cast<uint8_t*>(value.data())),
+                        static_cast<unsigned>(value.size()));
+    if (oid != nullptr) trap.setObjectId(oid->components, oid->count);
+    MdmiSnmpPduObject pdu(&trap);
+    unsigned char* built = pdu.construct();
+    if (built == nullptr) return {};
+    std::vector<uint8_t> out(12);
+    out.insert(out.end(), built, built + pdu.getConstructedLength());
+    std::free(built);
+    const uint64_t total = out.size(), quotient = (static_cast<uint64_t>(time) / 1000) & 0x00FFFFFFFFFFFFFFULL;
+    for (int i = 0; i < 4; ++i) out[3 - i] = static_cast<uint8_t>(total >> (8 * i));
+    for (int i = 0; i < 8; ++i) out[11 - i] = static_cast<uint8_t>(quotient >> (8 * i));
+    return out;
+}
+
+}  // namespace
+
+// The trap message is written in one pass in front of the value: byte for byte what the PDU objects build,
+// for every OID of the catalogue and value lengths on both sides of each length-field form.
+TEST(TrapMessage, OnePassMessageEqualsThePduObjectsOutput) {
+    TranslatorManager* manager = static_cast<TranslatorManager*>(mdmi_test::PluginHarness::Get().manager());
+    const size_t lengths[] = {0, 1, 3, 118, 119, 120, 121, 127, 128, 200, 248, 249, 250, 255, 256, 65000, 65535, 65536, 70000};
+    for (int kpiType = 0; kpiType < manager->getKpiSize(); ++kpiType) {
+        ObjId* oid = manager->getObjId(kpiType);
+        for (size_t n : lengths) {
+            std::vector<uint8_t> value(n);
+            for (size_t i = 0; i < n; ++i) value[i] = static_cast<uint8_t>(i * 7 + kpiType);
+            const unsigned long time = 1420070400123456UL + n;
+            ASSERT_EQ(Message(time, value, kpiType), MessageFromPduObjects(oid, value, time))
+                << "kpi " << kpiType << ", " << n << " value bytes";
+        }
+    }
 }

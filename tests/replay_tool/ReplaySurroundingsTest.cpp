@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <cctype>
 #include <csignal>
 
 #include "replay_tool/ToolRunner.h"
@@ -35,6 +36,16 @@ std::vector<std::string> Entries(const std::string& folder) {
         closedir(d);
     }
     return names;
+}
+
+// The frame count of the summary's "frames read" line, as text ("" when there is none).
+std::string FramesRead(const std::string& summary) {
+    const size_t at = summary.find("frames read");
+    if (at == std::string::npos) return std::string();
+    size_t i = summary.find_first_not_of(' ', at + 11);
+    size_t j = i;
+    while (j < summary.size() && std::isdigit(static_cast<unsigned char>(summary[j]))) ++j;
+    return summary.substr(i, j - i);
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -107,7 +118,7 @@ TEST_F(Surroundings, ProgressLineIsDrawnOnlyWhenTheKpisGoElsewhere) {
     const TerminalResult errOnly = RunToolOnTerminal(Args("text"), false);
     ASSERT_EQ(errOnly.status, 0) << errOnly.terminal;
     EXPECT_EQ(errOnly.out, file.out);
-    EXPECT_GE(Count(errOnly.terminal, "\r53 frames ("), 1u) << errOnly.terminal;
+    EXPECT_GE(Count(errOnly.terminal, "\r" + FramesRead(file.out + file.err) + " frames ("), 1u) << errOnly.terminal;
     const std::string cleared = "\r\033[K";
     ASSERT_GE(errOnly.terminal.size(), cleared.size());
     EXPECT_EQ(errOnly.terminal.substr(errOnly.terminal.size() - cleared.size()), cleared) << "the line is cleared";

@@ -148,6 +148,22 @@ TEST(CellIdentity, MccMncDigits) {
     }
 }
 
+// A path reads only the fields it needs: without an MNC the digit count byte at 12 is never read, so a
+// body that ends before it still gives the MCC.
+TEST(CellIdentity, MccWithoutMncNeedsNoDigitCount) {
+    auto& h = PluginHarness::Get();
+    const std::vector<uint8_t> body = Bytes().u8(0).u8(0).u16(3).u32(0).u16(310).u16(0xFFFF);
+    ASSERT_EQ(body.size(), 12u);
+    auto out = h.icdRecord(kpi::mccMncValue, 0x7100, 1, body);
+    ASSERT_EQ(out.result, 1);
+    auto v = h.decode<MCC_MNC_t>(kpi::mccMncValue, out);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(Ints(v->mcc.list), (std::vector<long>{3, 1, 0}));
+    EXPECT_EQ(v->mnc.list.count, 0);
+    const std::vector<uint8_t> cut(body.begin(), body.end() - 1);
+    EXPECT_EQ(h.icdRecord(kpi::mccMncValue, 0x7100, 1, cut).result, 2);
+}
+
 TEST(DeviceValues, DeviceNameFromTheModelProperty) {
     auto& h = PluginHarness::Get();
     mdmi_platform::ClearProperties();
@@ -220,6 +236,23 @@ TEST(RoamingIndicator, RefusalsAndLogs) {
     EXPECT_EQ(h.ap(kpi::roamingIndicator, 21, cut).result, 2);
     EXPECT_EQ(h.ap(kpi::roamingIndicator, 21, Bytes().u32(1)).result, 2);
     EXPECT_EQ(h.ap(kpi::roamingIndicator, 20, Roaming(1, 1, 0, "310260", "Test")).result, 0);
+}
+
+// Only the digits a PLMN uses are read: seven announced (size field 8) take the MCC from the first three and
+// the MNC from the fourth and fifth, so a message that ends after six of them still gives its value.
+TEST(RoamingIndicator, OnlyTheDigitsUsedMustBeDelivered) {
+    auto& h = PluginHarness::Get();
+    Bytes b;
+    b.u32(1).u32(1).u8(0).u32(8).u32(0).text("310260");
+    auto out = h.ap(kpi::roamingIndicator, 21, b);
+    ASSERT_EQ(out.result, 1);
+    auto v = h.decode<RoamingIndicator_t>(kpi::roamingIndicator, out);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(Ints(v->servingPlmn.mcc.list), (std::vector<long>{3, 1, 0}));
+    EXPECT_EQ(Ints(v->servingPlmn.mnc.list), (std::vector<long>{2, 6}));
+    Bytes five;
+    five.u32(1).u32(1).u8(0).u32(8).u32(0).text("3102");
+    EXPECT_EQ(h.ap(kpi::roamingIndicator, 21, five).result, 2) << "the fifth digit is missing";
 }
 
 TEST(FooBar, LogsTheTestMessageAndNeverReportsAValue) {

@@ -155,6 +155,34 @@ TEST(DnsClassifier, DnsHeaderOutsideThePacketYieldsNothing) {
     }
 }
 
+// A query is told by the flags at bytes 2 and 3 alone: a DNS header cut to 4 to 7 bytes still classifies a
+// query, and a failed response code; only a response with code 0 needs the answer count at 6 and 7.
+TEST(DnsClassifier, OnlyTheHeaderBytesAClassificationNeedsMustBeThere) {
+    struct Case {
+        const char* what;
+        uint8_t flags2, flags3;
+        size_t dnsBytes;
+        bool produced;
+        long messageType;
+        int responseFailed;
+    } cases[] = {
+        {"query, 4 bytes", 0x01, 0x00, 4, true, WifiDnsQueryEvent__messageType_query, 0},
+        {"query, 7 bytes", 0x01, 0x00, 7, true, WifiDnsQueryEvent__messageType_query, 0},
+        {"query, 3 bytes", 0x01, 0x00, 3, false, 0, -1},
+        {"NXDOMAIN response, 4 bytes", 0x81, 0x83, 4, true, WifiDnsQueryEvent__messageType_response, 1},
+        {"good response, 7 bytes", 0x81, 0x80, 7, false, 0, -1},
+        {"good response, 8 bytes", 0x81, 0x80, 8, true, WifiDnsQueryEvent__messageType_response, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> whole = UdpDns(c.flags2, c.flags3, 1).bytes();
+        const Outcome o = Classify(pkt_test::Prefix(whole, whole.size() - 12 + c.dnsBytes));
+        EXPECT_EQ(o.produced, c.produced) << c.what;
+        if (!c.produced || !o.produced) continue;
+        EXPECT_EQ(o.messageType, c.messageType) << c.what;
+        EXPECT_EQ(o.responseFailed, c.responseFailed) << c.what;
+    }
+}
+
 namespace {
 
 using PrintBufHex = unsigned char* (*)(unsigned char*, unsigned, unsigned char**);

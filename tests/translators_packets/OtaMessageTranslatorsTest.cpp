@@ -172,8 +172,9 @@ TEST(MacOtaMessages, EmptyListRefusalsAndBounds) {
         {"version 2", kMacDl, 2, Layer2Record(Layer2Word(1, 1, 1, 1), {MacEntry(false, 1, 1, 1, 1, 0)}), 0},
         {"two entries announced, one delivered", kMacUl, 1,
          Layer2Record(Layer2Word(1, 1, 1, 2), {MacEntry(true, 1, 1, 1, 1, 0)}), 2},
-        {"entry cut short", kMacDl, 1,
-         pkt_test::Prefix(Layer2Record(Layer2Word(1, 1, 1, 1), {MacEntry(false, 1, 1, 1, 1, 0)}), 4 + 47), 2},
+        // The downlink entry's PDU byte count ends at 16: the entry is cut before it.
+        {"entry cut inside its fields", kMacDl, 1,
+         pkt_test::Prefix(Layer2Record(Layer2Word(1, 1, 1, 1), {MacEntry(false, 1, 1, 1, 1, 0)}), 4 + 15), 2},
         {"header cut short", kMacUl, 1, {0, 0, 0}, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(h.icdRecord(kpi::macOtaMessages, c.id, c.version, c.body).result, c.result) << c.what;
@@ -321,12 +322,56 @@ TEST(RlcPdcpOtaMessages, RefusalsAndBounds) {
         {"RLC count 0xFFFF", kpi::rlcOtaMessages, kRlc, 1, Layer2Record(Layer2Word(1, 1, 1, 1), {RlcEntry(0, 0xFFFF, 0)}), 2, true},
         {"RLC entries announced, not delivered", kpi::rlcOtaMessages, kRlc, 1,
          Layer2Record(Layer2Word(1, 1, 1, 31), {RlcEntry(0, 1, 0)}), 2, true},
-        {"PDCP entry cut short", kpi::pdcpOtaMessage, kPdcp, 1,
-         pkt_test::Prefix(Layer2Record(Layer2Word(1, 1, 1, 1), {PdcpEntry(0, 0)}), 14), 2, true},
+        {"PDCP entry cut inside its 3-byte fields", kpi::pdcpOtaMessage, kPdcp, 1,
+         pkt_test::Prefix(Layer2Record(Layer2Word(1, 1, 1, 1), {PdcpEntry(0, 0)}), 4 + 2), 2, true},
     };
     for (const Case& c : cases) {
         auto out = h.icdRecord(c.kpi, c.id, c.version, c.body);
         EXPECT_EQ(out.result, c.result) << c.what;
         EXPECT_EQ(h.translator(c.kpi)->m_result, !c.flagCleared) << c.what;
+    }
+}
+
+// The last entry of a layer-2 record needs only the fields read from it and its PDU bytes, not its whole
+// fixed size; one byte less than that yields nothing.
+TEST(Layer2OtaMessages, LastEntryNeedsOnlyItsFieldsAndPdu) {
+    auto& h = PluginHarness::Get();
+    const std::vector<uint8_t> pdu = {0xA1, 0xB2, 0xC3};
+    struct Case {
+        const char* what;
+        int kpiType;
+        uint16_t id;
+        std::vector<uint8_t> body;  // exactly the bytes read
+        size_t pduBytes;
+    } cases[] = {
+        {"MAC uplink, 3-byte PDU", kpi::macOtaMessages, kMacUl,
+         Bytes().u32(Layer2Word(1, 2, 3, 1)).u32(5).u32(0).u32(3u << 26).raw(pdu), 3},
+        {"MAC downlink, 3-byte PDU", kpi::macOtaMessages, kMacDl,
+         Bytes().u32(Layer2Word(1, 2, 3, 1)).u32(5).u32(0).u32(0).u32(3u << 26).raw(pdu), 3},
+        {"RLC, 2-byte PDU", kpi::rlcOtaMessages, kRlc,
+         Bytes().u32(Layer2Word(1, 2, 3, 1)).u32(1).u32(0).u16(0).u16(2).raw({0xA1, 0xB2}), 2},
+        {"PDCP, 2-byte PDU", kpi::pdcpOtaMessage, kPdcp,
+         Bytes().u32(Layer2Word(1, 2, 3, 1)).u8(0).u8(0).u8(2 << 4).raw({0xA1, 0xB2}), 2},
+    };
+    for (const Case& c : cases) {
+        auto out = h.icdRecord(c.kpiType, c.id, 1, c.body);
+        ASSERT_EQ(out.result, 1) << c.what;
+        std::vector<uint8_t> got;
+        if (c.kpiType == kpi::macOtaMessages) {
+            auto v = h.decode<MacMessageReport_t>(c.kpiType, out);
+            ASSERT_TRUE(v && v->list.count == 1) << c.what;
+            got = Octets(v->list.array[0]->pdu);
+        } else if (c.kpiType == kpi::rlcOtaMessages) {
+            auto v = h.decode<RlcMessageReport_t>(c.kpiType, out);
+            ASSERT_TRUE(v && v->list.count == 1) << c.what;
+            got = Octets(v->list.array[0]->pdu);
+        } else {
+            auto v = h.decode<Pdcp_OTA_Message_t>(c.kpiType, out);
+            ASSERT_TRUE(v && v->list.count == 1) << c.what;
+            got = Octets(v->list.array[0]->pdu);
+        }
+        EXPECT_EQ(got, std::vector<uint8_t>(pdu.begin(), pdu.begin() + c.pduBytes)) << c.what;
+        const std::vector<uint8_t> cut(c.body.begin(), c.body.end() - 1);
+        EXPECT_EQ(h.icdRecord(c.kpiType, c.id, 1, cut).result, 2) << c.what << ": one byte short";
     }
 }

@@ -73,10 +73,11 @@ std::vector<uint8_t> CompleteIcdBody(uint16_t id) {
     switch (id) {
         case 0x7102:
         case 0x7180: b.u8(0).u8(1).u8(0x11).u8(4).u8(5).u8(6).u16(5).raw({1, 2, 3, 4, 5}); break;
-        case 0x7084: b.u32(2u << 24).zeros(2 * 44); break;
-        case 0x7083: b.u32(2u << 24).zeros(2 * 48); break;
-        case 0x7089: b.u32(2u << 24).zeros(2 * 28); break;
-        case 0x708F: b.u32(2u << 24).zeros(2 * 11); break;
+        // Two entries with empty PDUs, the last one only as far as its fields are read.
+        case 0x7084: b.u32(2u << 24).zeros(44 + 12); break;
+        case 0x7083: b.u32(2u << 24).zeros(48 + 16); break;
+        case 0x7089: b.u32(2u << 24).zeros(28 + 12); break;
+        case 0x708F: b.u32(2u << 24).zeros(11 + 3); break;
     }
     return b;
 }
@@ -145,9 +146,12 @@ TEST(PacketRecordBounds, DnsClassifierOnRandomAndTruncatedRecords) {
     for (int i = 0; i < 3000; ++i) run(RandomPacketRecord(rng));
     for (const char* f : {"dns_query_ipv4", "dns_nxdomain_ipv4", "dns_query_ipv6", "dns_response_tcp_ipv4"}) {
         const pkt_test::PacketRecord r = pkt_test::RecordOf(pkt_test::LoadPacket(f), 1);
-        // The DNS header's flags and answer count (its first 8 bytes) are the last thing read: a record cut
-        // before their end yields nothing.
-        const size_t dnsEnd = 47 + r.headerLength + (r.protocol == 17 ? 8 : 4 * (r.packet[r.headerLength + 12] >> 4) + 2) + 8;
+        // The last thing read is the DNS header's flags and response code (its first 4 bytes), and for a
+        // response of code 0 its answer count (the first 8): a record cut before their end yields nothing.
+        const size_t dns = 47 + r.headerLength + (r.protocol == 17 ? 8 : 4 * (r.packet[r.headerLength + 12] >> 4) + 2);
+        const uint8_t flags2 = r.packet[dns - 47 + 2], flags3 = r.packet[dns - 47 + 3];
+        const bool goodResponse = (flags2 & 0x80) != 0 && (flags3 & 0x0F) == 0;
+        const size_t dnsEnd = dns + (goodResponse ? 8 : 4);
         const auto bytes = r.bytes();
         for (size_t n = 0; n < bytes.size(); ++n) EXPECT_EQ(run(Prefix(bytes, n)), n >= dnsEnd) << f << " cut at " << n;
     }

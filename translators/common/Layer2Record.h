@@ -4,6 +4,7 @@
 // PDU translators alike.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,21 +35,28 @@ inline Layer2Header ReadLayer2Header(RecordReader& r) {
             static_cast<long>(bits(w, 8, 13)), static_cast<size_t>(bits(w, 24, 28))};
 }
 
-// The entries of a layer-2 record, each entrySize bytes from offset 4.
+// The entries of a layer-2 record, each entrySize bytes from offset 4. An entry is read through a reader
+// of its own, cut to the delivered bytes: the last entry needs only the fields read from it (and its PDU
+// bytes), not its whole fixed size.
 class Layer2Entries {
 public:
     Layer2Entries(RecordReader& record, size_t entrySize)
         : m_record(&record), m_header(ReadLayer2Header(record)), m_entrySize(entrySize) {}
 
     const Layer2Header& header() const { return m_header; }
+    // False when the record ends inside the header word.
+    bool headerRead() const { return m_record->ok(); }
     size_t count() const { return m_header.entries; }
     size_t entrySize() const { return m_entrySize; }
-    // True when the header was read and every entry it announces was delivered.
-    bool complete() const { return m_record->ok() && m_record->has(layer2::kFirstEntry, count() * m_entrySize); }
     // Offset of entry i in the record.
     size_t offset(size_t i) const { return layer2::kFirstEntry + i * m_entrySize; }
-    // A reader over entry i, cut to the record (marks the record short when cut).
-    RecordReader entry(size_t i) const { return m_record->sub(offset(i), m_entrySize); }
+    // A reader over the delivered bytes of entry i; a field beyond them marks that reader short, not the
+    // record.
+    RecordReader entry(size_t i) const {
+        const size_t at = offset(i);
+        if (at >= m_record->size()) return RecordReader(nullptr, 0);
+        return RecordReader(m_record->data() + at, std::min(m_entrySize, m_record->size() - at));
+    }
 
 private:
     RecordReader* m_record;

@@ -65,9 +65,11 @@ MDMI_VALUE(ulBandwidthValue, Bandwidth_t, kServingCellFlagged,
 MDMI_VALUE(mccMncValue, MCC_MNC_t, kServingCellFlagged, [](Reader& r, MCC_MNC_t& v) {
     const uint16_t mcc = r.u16(cell::kMcc);
     const uint16_t mnc = r.u16(cell::kMnc);
-    const uint8_t mncDigits = r.u8(cell::kMncDigits);
     if (r.u8(cell::kMustBeZero) != 0 || (mcc == cell::kNoCode && mnc == cell::kNoCode)) return false;
     if (mcc != cell::kNoCode && !mdmi::AppendDecimalDigits(v.mcc.list, mcc)) return r.fail();
-    if (mnc != cell::kNoCode && !mdmi::AppendDecimalDigits(v.mnc.list, mnc, mncDigits == 3 ? 3 : 2)) return r.fail();
+    if (mnc == cell::kNoCode) return true;  // the digit count is read only for an MNC
+    const uint8_t mncDigits = r.u8(cell::kMncDigits);
+    if (!r.ok()) return false;
+    if (!mdmi::AppendDecimalDigits(v.mnc.list, mnc, mncDigits == 3 ? 3 : 2)) return r.fail();
     return true;
 })

@@ -19,6 +19,7 @@
 #include "translators/common/IcdInput.h"
 #include "translators/common/TimeStamp.h"
 #include "translators/common/Translator.h"
+#include "translators/common/TranslatorForm.h"
 
 using mdmi::AppendInt;
 using mdmi::AppendNew;
@@ -267,18 +268,14 @@ MDMI_TRANSLATOR(lteCellTiming) {
     value.encodeInto(kpiObj);
 }
 
-MDMI_TRANSLATOR(ratEvent) {
-    if (!(CheckEmMsg("MSG_ID_EM_L4C_MDMI_RAT_INFO_IND") & 1)) return;
-    EmFieldReader em(*this);
-    const uint32_t rat = em.u32("mdmi_rat_info");
-    if (!em.ok() || rat > RatInfo_nr) {
-        m_result = false;
-        return;
-    }
-    AsnValue<RatInfo_t> value(m_asnDescriptor);
-    *value = static_cast<long>(rat);
-    value.encodeInto(kpiObj);
-}
+// The RAT in use; values beyond the last RAT the type names yield nothing.
+MDMI_VALUE(ratEvent, RatInfo_t, mdmi::form::Em("MSG_ID_EM_L4C_MDMI_RAT_INFO_IND"),
+           [](mdmi::form::EmReader& em, RatInfo_t& v) {
+               const uint32_t rat = em.u32("mdmi_rat_info");
+               if (rat > RatInfo_nr) return false;
+               v = static_cast<long>(rat);
+               return true;
+           })
 
 MDMI_TRANSLATOR(plmnSearchEvent) {
     if (!(CheckEmMsg("MSG_ID_EM_NWSEL_PLMN_LIST_CNF_INFO_IND") & 1)) return;

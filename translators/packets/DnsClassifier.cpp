@@ -17,8 +17,9 @@ constexpr uint16_t kUdp = 17, kTcp = 6;
 constexpr size_t kUdpHeader = 8;
 constexpr size_t kTcpDataOffset = 12;  // high nibble: header length in 32-bit words
 constexpr size_t kTcpDnsLengthPrefix = 2;  // DNS over TCP puts the message length before each message
-// The flags, response code and answer count end at byte 8 of the DNS header.
-constexpr size_t kDnsFieldsRead = 8;
+// The flags and response code end at byte 4 of the DNS header; the answer count, read only for a response
+// with code 0, at byte 8.
+constexpr size_t kDnsFlagsEnd = 4;
 
 enum class Found { Header, UnknownProtocol, Outside };
 
@@ -39,7 +40,7 @@ Found FindDnsHeader(RecordReader& r, uint16_t& protocol, size_t& dns) {
         if (!r.ok()) return Found::Outside;
         dns = transport + 4 * bits(offsetByte, 4, 7) + kTcpDnsLengthPrefix;
     }
-    return r.has(dns, kDnsFieldsRead) ? Found::Header : Found::Outside;
+    return r.has(dns, kDnsFlagsEnd) ? Found::Header : Found::Outside;
 }
 
 }  // namespace
@@ -70,12 +71,21 @@ MDMI_EXPORT void submitWifiDnsOtaPacketWithPayload(KpiObj& kpiObj, int, const vo
     }
     const uint8_t flags = r.u8(dns + 2);
     const uint8_t responseCode = bits(r.u8(dns + 3), 0, 3);
-    const bool noAnswer = r.u8(dns + 6) == 0 && r.u8(dns + 7) == 0;
     if (bits(flags, 7, 7) == 0) {
         v->messageType = WifiDnsQueryEvent__messageType_query;
     } else {
         v->messageType = WifiDnsQueryEvent__messageType_response;
-        if (responseCode != 0 || noAnswer) v->responseFailed = 1;
+        if (responseCode != 0) {
+            v->responseFailed = 1;
+        } else {
+            const uint16_t answers = r.u16(dns + 6);
+            if (!r.ok()) {
+                __android_log_print(ANDROID_LOG_WARN, kTag, "DNS header lies outside the %zu-byte packet record",
+                                    r.size());
+                return;
+            }
+            if (answers == 0) v->responseFailed = 1;
+        }
     }
     v.encodeInto(kpiObj);
 }

@@ -41,10 +41,9 @@ const uint8_t* MessageBytes(RecordReader& r, uint16_t& length) {
 using mdmi::Layer2Entries;
 using mdmi::SetLayer2Versions;
 
-// The entries of a layer-2 record; false (result flag cleared) when the record holds fewer than its header
-// announces.
-bool CompleteEntries(BaseTranslator& t, const Layer2Entries& entries) {
-    if (!entries.complete()) {
+// A layer-2 record's header; false (result flag cleared) when the record ends inside it.
+bool HeaderRead(BaseTranslator& t, const Layer2Entries& entries) {
+    if (!entries.headerRead()) {
         t.m_result = false;
         return false;
     }
@@ -80,15 +79,19 @@ Next TranslateMacRecord(BaseTranslator& t, KpiObj& kpiObj, const MacLayout& layo
     if (t.GetICDVersion() != 1) return Next::GoOn;
     RecordReader r(t.GetICDMsgPtr(), t.GetICDMsgLength());
     const Layer2Entries entries(r, layout.entrySize);
-    if (!CompleteEntries(t, entries)) return Next::Stop;
+    if (!HeaderRead(t, entries)) return Next::Stop;
     mdmi::AsnValue<MacMessageReport_t> report(t.asnDescriptor());
     for (size_t i = 0; i < entries.count(); ++i) {
         RecordReader entry = entries.entry(i);
         const uint32_t w = entry.u32(0);
         const size_t count = std::min<size_t>(bits(entry.u32(layout.countWord), 26, 31), kMacMaxPdu);
         const uint8_t* pdu = entry.bytes(layout.pdu, count);
+        if (!entry.ok()) {
+            t.m_result = false;
+            return Next::Stop;
+        }
         auto* e = mdmi::AppendNew<Pkt_MacMessage_t>(report->list);
-        if (e == nullptr || pdu == nullptr) return Next::Stop;
+        if (e == nullptr) return Next::Stop;
         e->systemFrameNumber = static_cast<long>(bits(w, 0, 9));
         e->subframeNumber = static_cast<long>(bits(w, 10, 13));
         SetLayer2Versions(*e, entries.header());
@@ -183,7 +186,7 @@ MDMI_TRANSLATOR(rlcOtaMessages) {
     RecordReader r;
     if (!OtaRecord(*this, mdmi::layer2::kRlcRecord, r)) return;
     const Layer2Entries entries(r, mdmi::layer2::kRlcEntry);
-    if (!CompleteEntries(*this, entries)) return;
+    if (!HeaderRead(*this, entries)) return;
     if (entries.count() == 0) {
         m_result = false;
         return;
@@ -218,7 +221,7 @@ MDMI_TRANSLATOR(pdcpOtaMessage) {
     RecordReader r;
     if (!OtaRecord(*this, mdmi::layer2::kPdcpRecord, r)) return;
     const Layer2Entries entries(r, mdmi::layer2::kPdcpEntry);
-    if (!CompleteEntries(*this, entries)) return;
+    if (!HeaderRead(*this, entries)) return;
     if (entries.count() == 0) {
         m_result = false;
         return;
@@ -229,8 +232,12 @@ MDMI_TRANSLATOR(pdcpOtaMessage) {
         const uint32_t v = entry.u24(0);
         const size_t count = std::min<size_t>(bits(v, 20, 23), kPdcpMaxPdu);
         const uint8_t* pdu = entry.bytes(kPdcpPdu, count);
+        if (!entry.ok()) {
+            m_result = false;
+            return;
+        }
         auto* e = mdmi::AppendNew<Pkt_PdcpMessage_t>(report->list);
-        if (e == nullptr || pdu == nullptr) return;
+        if (e == nullptr) return;
         SetLayer2Versions(*e, entries.header());
         e->bit7 = static_cast<long>(bits(v, 7, 7) + 1);
         e->bit15 = static_cast<long>(bits(v, 15, 15) + 1);

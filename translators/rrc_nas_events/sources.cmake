@@ -1,1 +1,3 @@
-list(APPEND TRANSLATOR_SOURCES ${CMAKE_CURRENT_LIST_DIR}/RrcEventTranslators.cpp)
+list(APPEND TRANSLATOR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/RrcEventTranslators.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NasEventTranslators.cpp)

@@ -1,0 +1,46 @@
+// Side-by-side figures of one benchmark run: each benchmark's time per iteration is kept as it is reported,
+// and after the run "RATIO name value" lines compare pairs measured in the same process.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mdmi_bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // Time of `name` over time of `base` (both as Google Benchmark names them); 0 when either did not run.
+    double Ratio(const std::string& name, const std::string& base) const {
+        auto a = m_seconds.find(name), b = m_seconds.find(base);
+        return a == m_seconds.end() || b == m_seconds.end() || b->second == 0 ? 0.0 : a->second / b->second;
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+// Runs every benchmark, then prints one RATIO line per (label, measured, floor) triple.
+inline int RunWithRatios(int argc, char** argv,
+                         const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& ratios) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto& r : ratios)
+        std::printf("RATIO %s %.3f\n", r.first.c_str(), reporter.Ratio(r.second.first, r.second.second));
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace mdmi_bench
