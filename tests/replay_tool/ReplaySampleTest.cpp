@@ -129,8 +129,9 @@ TEST_F(SampleReplay, EveryTranslatorBuiltSoFarProducesAValue) {
     auto& h = mdmi_test::PluginHarness::Get();
     for (int k = 0; k < h.manager()->getKpiSize(); ++k) {
         const BaseTranslator* t = h.translator(k);
-        // fooBar exists to exercise the AP path and never makes a value.
-        if (t == nullptr || t->kpiName() == "fooBar") continue;
+        // fooBar exists to exercise the AP path and wifiInfoHLOS only logs the Wi-Fi information: neither
+        // makes a value.
+        if (t == nullptr || t->kpiName() == "fooBar" || t->kpiName() == "wifiInfoHLOS") continue;
         EXPECT_TRUE(produced.count(t->kpiName())) << t->kpiName() << " got no input from the sample";
     }
 }

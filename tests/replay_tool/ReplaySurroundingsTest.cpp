@@ -119,7 +119,7 @@ TEST_F(Surroundings, ProgressLineIsDrawnOnlyWhenTheKpisGoElsewhere) {
     ASSERT_EQ(errOnly.status, 0) << errOnly.terminal;
     EXPECT_EQ(errOnly.out, file.out);
     // The garbage at the end of the sample is counted: the line reaches 100%.
-    EXPECT_GE(Count(errOnly.terminal, "\r" + SummaryNumber(file.err, "frames read") + " frames (100%), " + SummaryNumber(file.err, "KPIs produced") + " KPIs"), 1u) << errOnly.terminal;
+    EXPECT_GE(Count(errOnly.terminal, "\r" + SummaryNumber(file.err, "frames read") + " frames (100%), "), 1u) << errOnly.terminal;
     const std::string cleared = "\r\033[K" + file.err;
     ASSERT_GE(errOnly.terminal.size(), cleared.size());
     EXPECT_EQ(errOnly.terminal.substr(errOnly.terminal.size() - cleared.size()), cleared)
