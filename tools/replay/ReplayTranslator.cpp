@@ -4,6 +4,7 @@
 #include <new>
 
 #include "IcdFrame.h"
+#include "base/RecordReader.h"
 #include "mdmi_platform/wall_clock.h"
 #include "tools/layout/LayoutEmMessage.h"
 
@@ -87,10 +88,10 @@ void ReplayTranslator::Take(MonitorTrapType type, const uint8_t* payload, size_t
     switch (type) {
         case libmdmonitor::TRAP_TYPE_PSTIME:
             // The modem's time counter (milliseconds) of the EM messages that follow.
-            if (length >= 6) {
-                const uint32_t ms = static_cast<uint32_t>(payload[2]) | static_cast<uint32_t>(payload[3]) << 8 |
-                                    static_cast<uint32_t>(payload[4]) << 16 | static_cast<uint32_t>(payload[5]) << 24;
-                m_emMicros = static_cast<uint64_t>(ms) * 1000;
+            {
+                RecordReader frame(payload, length);
+                const uint32_t ms = frame.u32(2);
+                if (frame.ok()) m_emMicros = static_cast<uint64_t>(ms) * 1000;
             }
             return;
         case libmdmonitor::TRAP_TYPE_ICD_RECORD:
