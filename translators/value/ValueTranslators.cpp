@@ -101,11 +101,23 @@ bool AppendThreeDigits(List& list, unsigned value) {
     return AppendDigits(list, digits, 3);
 }
 
-// MCC and MNC digit lists from decimal numbers; the MNC has two or three digits.
-bool FillPlmn(MCC_MNC_t& plmn, const char* digits, size_t count) {
-    const long mcc[] = {digits[0] - '0', digits[1] - '0', digits[2] - '0'};
-    const long mnc[] = {digits[3] - '0', digits[4] - '0', count == 6 ? digits[5] - '0' : 0};
-    return AppendDigits(plmn.mcc.list, mcc, 3) && AppendDigits(plmn.mnc.list, mnc, count == 6 ? 3 : 2);
+// The values of n PLMN text characters; false when one is not a decimal digit. The text is read as
+// unsigned bytes, so that a byte such as 0xFF means the same on every machine, whatever plain char is.
+bool DigitValues(const uint8_t* text, size_t n, long* values) {
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        values[i] = text[i] - '0';
+    }
+    return true;
+}
+
+// MCC and MNC digit lists from the PLMN text; the MNC has two or three digits. The digit type holds only
+// 0 to 9: a list whose characters are not all digits stays empty, as an unknown MCC or MNC does.
+bool FillPlmn(MCC_MNC_t& plmn, const uint8_t* text, size_t count) {
+    const size_t mncDigits = count == 6 ? 3 : 2;
+    long mcc[3], mnc[3];
+    return (!DigitValues(text, 3, mcc) || AppendDigits(plmn.mcc.list, mcc, 3)) &&
+           (!DigitValues(text + 3, mncDigits, mnc) || AppendDigits(plmn.mnc.list, mnc, mncDigits));
 }
 
 bool FillConstantPlmn(MCC_MNC_t& plmn, size_t mncDigits) {
@@ -211,7 +223,7 @@ public:
         const int32_t nameSize = r.s32(13);
         const size_t plmnDigits = plmnSize > 0 ? static_cast<size_t>(plmnSize) - 1 : 0;
         const size_t nameLength = nameSize > 0 ? static_cast<size_t>(nameSize) - 1 : 0;
-        const char* plmn = reinterpret_cast<const char*>(r.bytes(17, plmnDigits == 0 ? 0 : std::max<size_t>(plmnDigits, 5)));
+        const uint8_t* plmn = r.bytes(17, plmnDigits == 0 ? 0 : std::max<size_t>(plmnDigits, 5));
         const char* name = reinterpret_cast<const char*>(r.bytes(17 + plmnDigits, nameLength));
         if (!r.ok() || mustBeOne != 1) {
             SkipTranslate();
