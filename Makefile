@@ -4,7 +4,8 @@
 BUILD       ?= build
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
-PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev libssl-dev socat
+PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev socat \
+               android-liblog-dev android-libutils-dev android-libboringssl-dev
 
 .PHONY: all deps configure build test demo sanitize tsan bench clean
 

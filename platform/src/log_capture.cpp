@@ -1,107 +1,89 @@
-// The Android log, written to stderr on this machine, with a capture for tests.
+// The test capture of the Android log, through liblog's own logger hook.
+#include "mdmi_platform/log_capture.h"
+
 #include <android/log.h>
 
-#include <atomic>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <mutex>
 
 #include "mdmi_platform/export.h"
-#include "mdmi_platform/log_capture.h"
 
 namespace {
 
-std::atomic<bool> g_capturing{false};
-std::mutex g_captureMutex;
-std::vector<mdmi_platform::LogRecord> g_captured;
+// g_lock guards the records and is never held while liblog is called: liblog may hold its own lock while
+// it calls the logger. g_switchLock orders starts and stops; the logger never takes it.
+std::mutex g_switchLock;
+std::mutex g_lock;
+bool g_capturing = false;
+std::vector<mdmi_platform::LogRecord> g_records;
+// Which priorities the log wrote before the capture lowered its minimum.
+bool g_wroteBefore[ANDROID_LOG_SILENT + 1] = {};
+int g_minimumBefore = ANDROID_LOG_DEFAULT;
 
-// Minimum priority written to stderr: MDMI_LOG_PRIORITY (a number 2..8), warning when unset.
-int StderrMinimumPriority() {
-    const char* text = std::getenv("MDMI_LOG_PRIORITY");
-    if (text == nullptr || *text == '\0') return ANDROID_LOG_WARN;
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text) return ANDROID_LOG_WARN;
-    return static_cast<int>(value);
-}
-
-char PriorityLetter(int prio) {
-    static const char letters[] = "??VDIWEFS";
-    return (prio >= 0 && prio <= ANDROID_LOG_SILENT) ? letters[prio] : '?';
-}
-
-void Emit(int prio, const char* tag, const char* text) {
-    if (tag == nullptr) tag = "";
-    if (g_capturing.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> lock(g_captureMutex);
-        g_captured.push_back({prio, tag, text});
+void Record(const __android_logger_data* data, const char* message) {
+    const int priority = data->priority;
+    bool write = false;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_capturing)
+            g_records.push_back({priority, data->tag != nullptr ? data->tag : "", message != nullptr ? message : ""});
+        write = priority >= 0 && priority <= ANDROID_LOG_SILENT && g_wroteBefore[priority];
     }
-    if (prio >= StderrMinimumPriority()) std::fprintf(stderr, "%c/%s: %s\n", PriorityLetter(prio), tag, text);
+    if (write) __android_log_stderr_logger(data, message);
 }
 
 }  // namespace
 
-extern "C" MDMI_EXPORT int __android_log_is_loggable(int prio, const char*, int) {
-    return g_capturing.load(std::memory_order_acquire) || prio >= StderrMinimumPriority();
-}
-
-extern "C" MDMI_EXPORT int __android_log_write(int prio, const char* tag, const char* text) {
-    if (!__android_log_is_loggable(prio, tag, ANDROID_LOG_DEFAULT)) return 0;
-    Emit(prio, tag, text == nullptr ? "" : text);
-    return 1;
-}
-
-extern "C" MDMI_EXPORT int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
-    if (!__android_log_is_loggable(prio, tag, ANDROID_LOG_DEFAULT)) return 0;
-    char small[1024];
-    va_list args;
-    va_start(args, fmt);
-    int needed = std::vsnprintf(small, sizeof small, fmt, args);
-    va_end(args);
-    if (needed < 0) return needed;
-    if (static_cast<size_t>(needed) < sizeof small) {
-        Emit(prio, tag, small);
-        return needed;
-    }
-    std::string large(static_cast<size_t>(needed) + 1, '\0');
-    va_start(args, fmt);
-    std::vsnprintf(&large[0], large.size(), fmt, args);
-    va_end(args);
-    large.resize(static_cast<size_t>(needed));
-    Emit(prio, tag, large.c_str());
-    return needed;
-}
-
 namespace mdmi_platform {
 
 MDMI_EXPORT void StartLogCapture() {
-    std::lock_guard<std::mutex> lock(g_captureMutex);
-    g_captured.clear();
-    g_capturing.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> switching(g_switchLock);
+    bool capturing = false;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_records.clear();
+        capturing = g_capturing;
+    }
+    if (capturing) return;
+    bool wrote[ANDROID_LOG_SILENT + 1];
+    for (int p = 0; p <= ANDROID_LOG_SILENT; ++p) wrote[p] = __android_log_is_loggable(p, "", ANDROID_LOG_DEFAULT);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        std::copy(wrote, wrote + ANDROID_LOG_SILENT + 1, g_wroteBefore);
+        g_capturing = true;
+    }
+    g_minimumBefore = __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+    __android_log_set_logger(Record);
 }
 
 MDMI_EXPORT void StopLogCapture() {
-    std::lock_guard<std::mutex> lock(g_captureMutex);
-    g_capturing.store(false, std::memory_order_release);
-    g_captured.clear();
+    std::lock_guard<std::mutex> switching(g_switchLock);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_records.clear();
+        if (!g_capturing) return;
+        g_capturing = false;
+    }
+    // liblog's default on this machine.
+    __android_log_set_logger(__android_log_stderr_logger);
+    __android_log_set_minimum_priority(g_minimumBefore);
 }
 
 MDMI_EXPORT std::vector<LogRecord> TakeLogCapture() {
-    std::lock_guard<std::mutex> lock(g_captureMutex);
+    std::lock_guard<std::mutex> lock(g_lock);
     std::vector<LogRecord> out;
-    out.swap(g_captured);
+    out.swap(g_records);
     return out;
 }
 
 MDMI_EXPORT std::vector<LogRecord> ScopedLogCapture::Peek() {
-    std::lock_guard<std::mutex> lock(g_captureMutex);
-    return g_captured;
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_records;
 }
 
 MDMI_EXPORT bool ScopedLogCapture::Contains(int priority, const std::string& tag, const std::string& text) {
-    std::lock_guard<std::mutex> lock(g_captureMutex);
-    for (const LogRecord& r : g_captured)
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (const LogRecord& r : g_records)
         if (r.priority == priority && r.tag == tag && r.text == text) return true;
     return false;
 }

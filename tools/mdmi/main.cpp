@@ -3,6 +3,7 @@
 //   mdmi replay CAPTURE.dhl [--layout FILE] [--ap FILE] [--format text|json|hex] [--kpi NAME[,NAME...]]...
 //               [--base-time MICROS] [--library PATH] [--log-level N] [--no-progress]
 //   mdmi capture DESCRIPTION OUT.dhl [--layout FILE]
+#include <android/log.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "libmdmonitor/core/MonitorLog.h"
+#include "mdmi_platform/log_priority.h"
 #include "tools/capture/CaptureDescription.h"
 #include "tools/common/DhlWriter.h"
 #include "tools/common/InputFile.h"
@@ -90,8 +92,7 @@ int Replay(int argc, char** argv) {
     o.progress = progress;
     // The level asked for is also what the log writes to standard error, unless MDMI_LOG_PRIORITY says
     // otherwise; set before anything logs or any thread runs.
-    if (o.monitorLogLevel >= 0 && std::getenv("MDMI_LOG_PRIORITY") == nullptr)
-        setenv("MDMI_LOG_PRIORITY", std::to_string(o.monitorLogLevel).c_str(), 1);
+    mdmi_platform::UseLogPriority(o.monitorLogLevel >= 0 ? o.monitorLogLevel : ANDROID_LOG_WARN);
 
     // The DHL player prints its end-of-file notices on standard output; the KPIs get a stream of their own
     // and those notices go nowhere.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <android/log.h>
+#include <utils/RefBase.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "hidl/Status.h"
-#include "utils/RefBase.h"
 
 namespace android {
 namespace hidl {

@@ -1,12 +1,13 @@
 // The root of every HIDL interface: liveness (ping) and death notification.
 #pragma once
 
+#include <utils/RefBase.h>
+
 #include <cstdint>
 
 #include "hidl/HidlSupport.h"
 #include "hidl/Status.h"
 #include "mdmi_platform/export.h"
-#include "utils/RefBase.h"
 
 namespace android {
 namespace hidl {
