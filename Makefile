@@ -7,13 +7,14 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev socat \
                android-liblog-dev android-libutils-dev android-libboringssl-dev
 
-.PHONY: all deps configure build test demo sanitize tsan bench clean
+.PHONY: all deps configure build test demo sanitize tsan bench unsigned-char aarch64 clean
 
 all: build
 
-deps:
+# $(call apt_install,PACKAGES): installs the missing ones with apt when run as root, else names them.
+define apt_install
 	@missing=""; \
-	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \
@@ -22,6 +23,10 @@ deps:
 	    echo "Missing packages:$$missing"; echo "Install them with: sudo apt-get install$$missing"; exit 1; \
 	  fi; \
 	fi
+endef
+
+deps:
+	$(call apt_install,$(PACKAGES))
 
 configure: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -52,5 +57,27 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in $$(find build-bench/bench -mindepth 2 -maxdepth 2 -type f -executable | sort); do echo "== $$b"; "$$b" || exit 1; done
 
+# The whole suite with plain char unsigned, as it is on arm64: a result that changes with it is a fault.
+unsigned-char:
+	$(MAKE) test BUILD=build-uchar \
+	  CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-funsigned-char -DCMAKE_CXX_FLAGS=-funsigned-char"
+
+# The cross build for 64-bit ARM in build-aarch64/, every test run under qemu-user. The cross compiler and
+# the emulator are installed on the host; the target's libraries are Debian's arm64 packages unpacked into
+# build-aarch64/sysroot, which leaves the host's packages as they are.
+AARCH64_BUILD         := build-aarch64
+AARCH64_SYSROOT       := $(CURDIR)/$(AARCH64_BUILD)/sysroot
+AARCH64_HOST_PACKAGES := g++-aarch64-linux-gnu qemu-user-static
+AARCH64_PACKAGES      := libc6 libstdc++6 libgtest-dev libgmock-dev \
+                         android-liblog-dev android-libutils-dev android-libboringssl-dev
+
+aarch64: deps
+	$(call apt_install,$(AARCH64_HOST_PACKAGES))
+	cmake/toolchains/debian-sysroot.sh arm64 $(AARCH64_SYSROOT) $(AARCH64_PACKAGES)
+	cmake -S . -B $(AARCH64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
+	  -DMDMI_TARGET_SYSROOT=$(AARCH64_SYSROOT) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(AARCH64_BUILD) -j $(JOBS)
+	ctest --test-dir $(AARCH64_BUILD) --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf build build-asan build-tsan build-bench
+	rm -rf build build-asan build-tsan build-bench build-uchar $(AARCH64_BUILD)
