@@ -7,7 +7,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev socat \
                android-liblog-dev android-libutils-dev android-libboringssl-dev
 
-.PHONY: all deps configure build test demo sanitize tsan bench unsigned-char aarch64 clean
+.PHONY: all deps configure build test demo sanitize tsan bench unsigned-char aarch64 aarch64-sanitize clean
 
 all: build
 
@@ -64,11 +64,11 @@ unsigned-char:
 
 # The cross build for 64-bit ARM in build-aarch64/, every test run under qemu-user. The cross compiler and
 # the emulator are installed on the host; the target's libraries are Debian's arm64 packages unpacked into
-# build-aarch64/sysroot, which leaves the host's packages as they are.
-AARCH64_BUILD         := build-aarch64
-AARCH64_SYSROOT       := $(CURDIR)/$(AARCH64_BUILD)/sysroot
+# build-aarch64-sysroot/, which leaves the host's packages as they are.
+AARCH64_BUILD         ?= build-aarch64
+AARCH64_SYSROOT       := $(CURDIR)/build-aarch64-sysroot
 AARCH64_HOST_PACKAGES := g++-aarch64-linux-gnu qemu-user-static
-AARCH64_PACKAGES      := libc6 libstdc++6 libgtest-dev libgmock-dev \
+AARCH64_PACKAGES      := libc6 libstdc++6 libasan8 libubsan1 libgtest-dev libgmock-dev \
                          android-liblog-dev android-libutils-dev android-libboringssl-dev
 
 aarch64: deps
@@ -79,5 +79,11 @@ aarch64: deps
 	cmake --build $(AARCH64_BUILD) -j $(JOBS)
 	ctest --test-dir $(AARCH64_BUILD) --output-on-failure -j $(JOBS)
 
+# ASan and UBSan on the cross build, under the emulator; LeakSanitizer cannot stop the threads of a process
+# that qemu-user runs, so leaks are left to make sanitize.
+aarch64-sanitize:
+	ASAN_OPTIONS=detect_leaks=0 $(MAKE) aarch64 AARCH64_BUILD=build-aarch64-asan \
+	  CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DMDMI_SANITIZE=ON"
+
 clean:
-	rm -rf build build-asan build-tsan build-bench build-uchar $(AARCH64_BUILD)
+	rm -rf build build-asan build-tsan build-bench build-uchar build-aarch64 build-aarch64-asan build-aarch64-sysroot
