@@ -38,8 +38,12 @@ echo "== $arch sysroot in $root: $*"
 apt-get "${apt_options[@]}" -qq update
 # The packages and, recursively, what they depend on (virtual packages, shown as <name>, are left out:
 # their providers are listed on their own).
+# The C library's own headers are left out too: the cross compiler brings them (libc6-dev-*-cross), and a
+# second copy ahead of them in the include path would not match its C++ library's thread configuration.
 mapfile -t closure < <(apt-cache "${apt_options[@]}" depends --recurse --no-recommends --no-suggests \
-  --no-conflicts --no-breaks --no-replaces --no-enhances "$@" | grep -v -e '^ ' -e '^<' | sort -u)
+  --no-conflicts --no-breaks --no-replaces --no-enhances "$@" | grep -v -e '^ ' -e '^<' |
+  grep -v -x -e libc6-dev -e linux-libc-dev -e libcrypt-dev -e libnsl-dev -e libtirpc-dev -e rpcsvc-proto |
+  sort -u)
 (cd "$state/debs" && apt-get "${apt_options[@]}" -qq download "${closure[@]}")
 for deb in "$state/debs"/*.deb; do
   dpkg-deb -x "$deb" "$root"
