@@ -6,7 +6,7 @@
 #include "TimingAdvance.h"
 #include "TxPowerBackoff.h"
 #include "base/MonitorLogRule.h"
-#include "translators/common/Verdict.h"
+#include "translators/common/RefusedInput.h"
 #include "translators/uplink_phy/PucchEntries.h"
 
 namespace {
@@ -16,16 +16,16 @@ using namespace uplink_phy;
 // A back-off under 128 is 0 after the shift: not reported, and the base is not told.
 constexpr uint32_t kBackOffShift = 7;
 
-Verdict ReportBackOff(uint32_t backOff, TxPowerBackoff_t& v) {
-    if (backOff >> kBackOffShift == 0) return Verdict::Untold;
+bool ReportBackOff(Reader& r, uint32_t backOff, TxPowerBackoff_t& v) {
+    if (backOff >> kBackOffShift == 0) return Refuse(r);
     v.backoff = backOff >> kBackOffShift;
-    return Verdict::Value;
+    return true;
 }
 
 // The u16 at +4 of the last PUCCH entry, 0 without entries.
-Verdict PucchBackOff(Reader& r, TxPowerBackoff_t& v) {
+bool PucchBackOff(Reader& r, TxPowerBackoff_t& v) {
     const size_t count = bits(r.u32(0), 27, 31);
-    if (!r.ok()) return Verdict::Nothing;
+    if (!r.ok()) return false;
     uint32_t backOff = 0;
     if (count != 0) {
         size_t last = 0;
@@ -33,28 +33,28 @@ Verdict PucchBackOff(Reader& r, TxPowerBackoff_t& v) {
                 last = e.offset;
                 return true;
             }))
-            return Verdict::Nothing;
+            return false;
         backOff = r.u16(last + 4);
-        if (!r.ok()) return Verdict::Nothing;
+        if (!r.ok()) return false;
     }
     MDM_LOGE("txPowerBackOffEvent pucch_powerbackoff = %u", backOff);
     MDM_LOGE("txPowerBackOffEvent pucch_powerbackoff after shift = %u", backOff >> kBackOffShift);
-    return ReportBackOff(backOff, v);
+    return ReportBackOff(r, backOff, v);
 }
 
 // Bits 46-61 of the u64 starting the last 12-byte PUSCH entry, 0 without entries.
 constexpr size_t kPuschPowerEntrySize = 12;
-Verdict PuschBackOff(Reader& r, TxPowerBackoff_t& v) {
+bool PuschBackOff(Reader& r, TxPowerBackoff_t& v) {
     const size_t count = bits(r.u32(0), 27, 31);
-    if (!r.ok()) return Verdict::Nothing;
+    if (!r.ok()) return false;
     uint32_t backOff = 0;
     if (count != 0) {
         backOff = static_cast<uint32_t>(bits(r.u64(kFirstEntry + (count - 1) * kPuschPowerEntrySize), 46, 61));
-        if (!r.ok()) return Verdict::Nothing;
+        if (!r.ok()) return false;
         MDM_LOGE("txPowerBackOffEvent pusch_powerbackoff[%d] = %u", static_cast<int>(count - 1), backOff);
     }
     MDM_LOGE("txPowerBackOffEvent pusch_powerbackoff after shift = %u", backOff >> kBackOffShift);
-    return ReportBackOff(backOff, v);
+    return ReportBackOff(r, backOff, v);
 }
 
 // DCI record 0x700A: count w[8-12]; 28-byte entries from offset 4, each with two grant descriptors, the
@@ -63,7 +63,7 @@ constexpr size_t kDciEntrySize = 28, kGrant1 = 4, kGrant2 = 12;
 
 // The MCS of the last entry with a valid grant (d1 before d2); 0 (no valid grant, or MCS 0) is not
 // reported and the base is not told.
-Verdict LastGrantMcs(Reader& r, MCS_t& v) {
+bool LastGrantMcs(Reader& r, MCS_t& v) {
     const size_t count = bits(r.u32(0), 8, 12);
     long mcs = 0;
     for (size_t i = 0; i < count && r.ok(); ++i) {
@@ -76,20 +76,18 @@ Verdict LastGrantMcs(Reader& r, MCS_t& v) {
         const uint64_t d2 = r.u64(entry + kGrant2);
         if (bits(d2, 0, 0) != 0) mcs = static_cast<long>(bits(d2, 1, 5));
     }
-    if (!r.ok()) return Verdict::Nothing;
-    if (mcs == 0) return Verdict::Untold;
+    if (!r.ok()) return false;
+    if (mcs == 0) return Refuse(r);
     v.mcsIndex = mcs;
-    return Verdict::Value;
+    return true;
 }
 
 }  // namespace
 
 // Each record is handled on its own: a PUCCH record, else a PUSCH record.
-MDMI_TRANSLATOR(txPowerBackOffEvent) {
-    using namespace mdmi::form;
-    if (!TranslateVerdict<TxPowerBackoff_t>(*this, kpiObj, Record(kPucchPowerRecord), PucchBackOff))
-        TranslateVerdict<TxPowerBackoff_t>(*this, kpiObj, Record(kPuschPowerRecord), PuschBackOff);
-}
+MDMI_CHAIN(txPowerBackOffEvent, TxPowerBackoff_t, ClearResult,
+           On(Record(kPucchPowerRecord), PucchBackOff),
+           On(Record(kPuschPowerRecord), PuschBackOff))
 
 // "1 bits 0-9 and 2 bits 10-13 of the u16 at 2 (frame and subframe); 3 s8 at 1 (the headroom)".
 MDMI_ICD_MEMBERS(txPowerHeadroomEvent, Headroom_t, Event(kHeadroomEvent),
@@ -103,7 +101,4 @@ MDMI_ICD_MEMBERS(timingAdvanceEvent, TimingAdvance_t, Event(kTimingAdvanceEvent)
                  {&TimingAdvance_t::subframeNumber, Bits(H, 28, 31)},
                  {&TimingAdvance_t::timingAdvance, Bits(H, 22, 27)})
 
-MDMI_TRANSLATOR(ulGrantMcsIndex) {
-    using namespace mdmi::form;
-    TranslateVerdict<MCS_t>(*this, kpiObj, Record(kDciRecord), LastGrantMcs);
-}
+MDMI_VALUE(ulGrantMcsIndex, MCS_t, Record(kDciRecord), LastGrantMcs)

@@ -7,7 +7,7 @@
 #include "Message3Report.h"
 #include "PrachReport.h"
 #include "RachMsgReport.h"
-#include "translators/common/Verdict.h"
+#include "translators/common/RefusedInput.h"
 #include "translators/uplink_phy/UplinkRecords.h"
 
 namespace {
@@ -140,12 +140,8 @@ MDMI_CHAIN(rachMsgReport, RachMsgReport_t, ClearResult,
 
 // Message 3 is looked at before the version: a record without it clears the flag whatever its version,
 // one of another version with it is not read further.
-MDMI_TRANSLATOR(message3Report) {
-    using namespace mdmi::form;
-    TranslateVerdict<Message3Report_t>(*this, kpiObj, Record(kRachRecord).anyVersion(),
-                                       [](Reader& r, Message3Report_t& v) {
-                                           if (bits(r.u32(20), 0, 0) == 0) return Verdict::Nothing;
-                                           if (r.version() != 1) return Verdict::Untold;
-                                           return FillRows(r, v, kMessage3) ? Verdict::Value : Verdict::Nothing;
-                                       });
-}
+MDMI_VALUE(message3Report, Message3Report_t, Record(kRachRecord).anyVersion(), [](Reader& r, Message3Report_t& v) {
+    if (bits(r.u32(20), 0, 0) == 0) return false;
+    if (r.version() != 1) return Refuse(r);
+    return FillRows(r, v, kMessage3);
+})
