@@ -4,7 +4,7 @@
 BUILD       ?= build
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
-PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev libssl-dev socat tshark
+PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev libssl-dev socat tshark zlib1g-dev
 
 .PHONY: all deps configure build test demo sanitize tsan tsafety bench clean
 
@@ -32,12 +32,16 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The main job: a recorded modem capture replayed to KPIs (after the first host program on its inputs).
-demo: build
+# The main job: a recorded modem capture replayed to KPIs (after the first host program on its inputs). The
+# build is quiet (its log goes to $(BUILD)/demo-build.log and is shown only when it fails).
+demo:
+	@$(MAKE) -s --no-print-directory configure
+	@echo "== building (log: $(BUILD)/demo-build.log)"
+	@cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/demo-build.log 2>&1 || { tail -n 40 $(BUILD)/demo-build.log; exit 1; }
 	@echo "== mdmi-host tools/samples/first_inputs.txt"
-	MDMI_PROPERTIES=tools/samples/device.properties $(BUILD)/tools/mdmi-host tools/samples/first_inputs.txt
-	@echo "== mdmi replay of the bundled capture"
-	tools/samples/demo.sh $(BUILD)
+	@MDMI_PROPERTIES=tools/samples/device.properties $(BUILD)/tools/mdmi-host tools/samples/first_inputs.txt
+	@echo "== mdmi replay of the bundled capture (KPIs on standard output, the summary on standard error)"
+	@tools/samples/demo.sh $(BUILD)
 
 sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DMDMI_SANITIZE=ON"

@@ -134,11 +134,12 @@ BENCHMARK(BM_ReadCaptureOnly)->Unit(benchmark::kMillisecond);
 void BM_ReplayWholeRoad(benchmark::State& state) {
     const Capture& c = TheCapture();
     ReplayOptions o;
-    o.capture = c.path;
+    o.captures = {c.path};
     o.layout = SampleDir() + "/mdm_layout_desc_sample.dat";
     o.library = MDMI_LIBRARY_PATH;
     o.format = static_cast<KpiFormat>(state.range(0));
     std::FILE* sink = std::fopen("/dev/null", "w");
+    const int sinkFd = open("/dev/null", O_WRONLY);
     const double readRate = ReadRate();
     uint64_t kpis = 0;
     double seconds = 0;
@@ -148,7 +149,8 @@ void BM_ReplayWholeRoad(benchmark::State& state) {
         int status = 0;
         {
             QuietStdout quiet;
-            status = RunReplay(o, sink, sink, &report);
+            KpiOutput out(sinkFd, false);
+            status = RunReplay(o, out, sink, &report);
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (status != 0 || report.feed.frames != c.frames || report.traps.discarded[7] != 0) {
@@ -158,6 +160,7 @@ void BM_ReplayWholeRoad(benchmark::State& state) {
         kpis = report.traps.kpiTotal;
     }
     std::fclose(sink);
+    close(sinkFd);
     const double roadRate = seconds > 0 ? static_cast<double>(state.iterations() * c.frames) / seconds : 0;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * c.frames));
     state.counters["kpis_per_replay"] = static_cast<double>(kpis);

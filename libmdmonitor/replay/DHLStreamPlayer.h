@@ -1,16 +1,68 @@
 // Reads a recorded DHL log file back frame by frame: frames are found by their sync word, garbage between
 // them is skipped, and the file may be rewound at its end a given number of times or without end. A frame
-// cut off by the end of the file is dropped, a pass through the whole file that gives no frame ends the
-// reading, and an owner's stop flag ends it early.
+// that fails its checks (an empty length, a broken sync word, a length the rest of the file does not hold)
+// costs nothing of what follows it: the search goes on from the byte after its sync word. A frame cut off
+// by the end of the file is dropped, a pass through the whole file that gives no frame ends the reading,
+// and an owner's stop flag ends it early. What was skipped, and where, is kept in a damage account.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "mdmi_platform/export.h"
 
 namespace libmdmonitor {
+
+// The bytes of a recorded stream that is not read from a file by its path (standard input, a pipe, a
+// compressed capture).
+class MDMI_EXPORT DHLStreamSource {
+public:
+    virtual ~DHLStreamSource() = default;
+    // Up to n bytes into buffer: how many, 0 at the end, -1 on a read error.
+    virtual ssize_t Read(uint8_t* buffer, size_t n) = 0;
+    // Back to the first byte, for a rewind; false when the stream cannot go back.
+    virtual bool Rewind() = 0;
+};
+
+// What a stream held besides whole frames. Offsets count the bytes of the stream from its first (of the
+// pass, when it is rewound).
+struct MDMI_EXPORT DHLStreamDamage {
+    // Why the first frame header met in a run of skipped bytes was not taken.
+    enum Cause : uint8_t {
+        kNoHeader = 0,     // no frame header: bytes without a sync word
+        kZeroLength,       // a header declaring 0 bytes
+        kBrokenSyncWord,   // a sync word broken off where a header was expected
+        kTooLong,          // more bytes than the frame buffer holds
+        kPastTheEnd,       // more bytes than the stream holds
+    };
+    struct Run {
+        uint64_t offset = 0;  // first byte skipped
+        uint64_t length = 0;
+        Cause cause = kNoHeader;
+        uint64_t headerOffset = 0;  // the header of the cause
+        uint32_t declared = 0;      // the payload length that header declares
+    };
+    static constexpr size_t kRunsKept = 8;
+
+    uint64_t garbageBytes = 0;
+    uint64_t garbageRuns = 0;
+    std::vector<Run> runs;  // the first kRunsKept
+
+    // The last frame of the stream, when the end came in the middle of it.
+    bool cutFrame = false;
+    uint64_t cutOffset = 0;    // its first byte (its sync word, when it had one)
+    uint64_t cutPresent = 0;   // bytes of it in the stream
+    uint64_t cutDeclared = 0;  // bytes it would have taken; 0 when the end came in its header
+
+    uint64_t tooLong = 0;  // frames refused as longer than the frame buffer
+    uint64_t firstTooLongOffset = 0;
+
+    bool Any() const { return garbageBytes != 0 || cutFrame || tooLong != 0; }
+};
 
 class MDMI_EXPORT DHLStreamPlayer {
 public:
@@ -28,12 +80,23 @@ public:
 
     // autoRewind: -1 rewinds without end, 0 stops at the end, N > 0 rewinds N more times.
     bool OpenFile(const char* path, int autoRewind);
+    // Reads from source (not owned; it must outlive the reading) instead of a file; autoRewind as above,
+    // and a source that cannot go back ends at its end.
+    bool OpenStream(DHLStreamSource* source, int autoRewind);
     // The next frame's payload (valid until the next call) with its type and length; null at the end.
     const uint8_t* GetFrame(uint8_t& frameType, size_t& len);
     void CloseFile();
     void FlushUnknownFrame(bool force);
     // Once *stop is raised, reading ends at the next refill of the read buffer or rewind (null: never).
     void SetStopFlag(const volatile bool* stop) { m_stop = stop; }
+
+    // Since the file was opened: what was skipped. The account of a pass is complete once GetFrame has
+    // given null at its end.
+    const DHLStreamDamage& Damage() const { return m_damage; }
+    // Whether the reading ended on a read error (rather than at the end, or by the stop flag).
+    bool ReadFailed() const { return m_readFailed; }
+    // The offset in the stream of the next byte to be looked at.
+    uint64_t Offset() const { return m_offset; }
 
     static uint8_t GET_DHL_TLV_HEADER_EVENT_FLAG(uint8_t header) { return header & 0x20; }
 
@@ -44,16 +107,31 @@ public:
     int CheckOut(uint8_t& b);  // 1 byte, 0 end of file, -1 read error
 
 private:
-    // NextByte results: a byte, the file was rewound (no byte taken; what was read of a frame is void),
-    // or no more bytes.
+    // NextByte results: a byte; the file was rewound (no byte taken; what was read of a frame is void); the
+    // end came inside a frame, whose bytes are given again to the search; or no more bytes.
     static constexpr int kByte = 1;
     static constexpr int kRewound = 0;
+    static constexpr int kCut = 2;
     static constexpr int kNoByte = -1;
     int NextByte(uint8_t& b);
+    // The end of the input: a cut frame given back to the search, a rewind, or the end of the reading.
+    int EndOfInput();
     // Appends the next n bytes of the stream to the frame buffer, which has room for them; a NextByte result.
     int ReadBytes(size_t n);
+    // A frame that failed its checks: its bytes after its sync word go back to the search.
+    int Refuse(DHLStreamDamage::Cause cause, uint32_t declared);
+    void NoteRefusal(DHLStreamDamage::Cause cause, uint32_t declared);
+    void GiveBackFrameBytes();
+    // The bytes skipped since the last frame, up to end, as one run of garbage.
+    void AddRun(uint64_t end);
+    // The end of a pass: its last run of garbage or its cut frame.
+    void EndPass();
+    void Reset(int autoRewind);
+    ssize_t ReadInput(uint8_t* buffer, size_t n);
+    bool RewindInput();
 
     int m_fd = -1;
+    DHLStreamSource* m_source = nullptr;
     int autoRewind = 0;
     int m_state = kStateSync;
     std::unique_ptr<uint8_t[]> m_readBuf;
@@ -64,6 +142,30 @@ private:
     const volatile bool* m_stop = nullptr;
     // Whether the pass through the file since the last rewind (or the opening) gave a frame.
     bool m_passYieldedFrame = false;
+    bool m_readFailed = false;
+
+    // Bytes of refused frames, given to the search again before the read buffer: [m_againPos, end).
+    std::vector<uint8_t> m_again;
+    size_t m_againPos = 0;
+
+    // The damage account, by stream offsets.
+    DHLStreamDamage m_damage;
+    uint64_t m_offset = 0;      // of the next byte NextByte gives
+    uint64_t m_goodEnd = 0;     // the end of the last frame given (or the start of the pass)
+    uint64_t m_syncStart = 0;   // the first byte of the sync word being matched
+    uint64_t m_frameStart = 0;  // the first byte of the frame being read (its sync word, when it has one)
+    uint64_t m_headerOffset = 0;
+    uint64_t m_frameDeclared = 0;  // bytes the frame being read takes, once its length is known
+    uint32_t m_declaredPayload = 0;
+    bool m_lengthKnown = false;
+    bool m_inFrame = false;
+    bool m_afterSync = false;  // the frame being read follows a sync word the search found
+    // The first refused header since the last frame given, for the run of garbage it starts.
+    bool m_hasRefusal = false;
+    DHLStreamDamage::Run m_refusal;
+    // A frame the end of the pass cut; void once a later frame is found.
+    bool m_hasCut = false;
+    uint64_t m_cutOffset = 0, m_cutPresent = 0, m_cutDeclared = 0;
 };
 
 }  // namespace libmdmonitor

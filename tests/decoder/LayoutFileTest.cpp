@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -70,6 +71,10 @@ struct GrammarCase {
     int priority;
     std::string message;
 };
+
+// A case is shown by its name: the default printer would dump the bytes of the structure, heap addresses
+// among them.
+void PrintTo(const GrammarCase& c, std::ostream* os) { *os << c.name; }
 
 class LayoutGrammar : public LayoutFile, public ::testing::WithParamInterface<GrammarCase> {};
 

@@ -1,13 +1,16 @@
 // Reading recorded DHL files back: sync words, garbage, event prefixes, malformed headers, rewinding, files
-// without a complete frame, frames cut off by the end of the file, and the stop flag.
+// without a complete frame, frames cut off by the end of the file, and the stop flag; frames a false header
+// swallowed, the account of what was skipped, and streams that are not files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -225,4 +228,157 @@ TEST(DHLStreamPlayerTest, OpenFileRejectsBadArguments) {
     EXPECT_EQ(0x20, DHLStreamPlayer::GET_DHL_TLV_HEADER_EVENT_FLAG(0xFF));
 }
 
+// The bytes of a file held in memory, read in pieces of at most chunk bytes; rewinding when allowed.
+class MemorySource : public DHLStreamSource {
+public:
+    MemorySource(Bytes bytes, size_t chunk, bool canRewind) : m_bytes(std::move(bytes)), m_chunk(chunk), m_canRewind(canRewind) {}
+    ssize_t Read(uint8_t* buffer, size_t n) override {
+        const size_t take = std::min({n, m_chunk, m_bytes.size() - m_at});
+        std::memcpy(buffer, m_bytes.data() + m_at, take);
+        m_at += take;
+        return static_cast<ssize_t>(take);
+    }
+    bool Rewind() override {
+        if (!m_canRewind) return false;
+        m_at = 0;
+        return true;
+    }
+
+private:
+    Bytes m_bytes;
+    size_t m_chunk;
+    bool m_canRewind;
+    size_t m_at = 0;
+};
+
+struct Played {
+    std::vector<Frame> frames;
+    DHLStreamDamage damage;
+};
+
+Played PlayStream(const Bytes& file, size_t chunk = 7) {
+    MemorySource source(file, chunk, false);
+    DHLStreamPlayer player;
+    Played p;
+    EXPECT_TRUE(player.OpenStream(&source, 0));
+    uint8_t type = 0;
+    size_t len = 0;
+    while (const uint8_t* payload = player.GetFrame(type, len)) p.frames.push_back({type, Bytes(payload, payload + len)});
+    EXPECT_FALSE(player.ReadFailed());
+    p.damage = player.Damage();
+    return p;
+}
+
 }  // namespace
+
+namespace {
+
+// A run of skipped bytes as expected: where, how many, and the first refused header in it.
+struct ExpectedRun {
+    uint64_t offset, length;
+    DHLStreamDamage::Cause cause;
+    uint64_t headerOffset;
+    uint32_t declared;
+};
+
+struct DamageCase {
+    const char* name;
+    Bytes file;
+    std::vector<Frame> frames;
+    std::vector<ExpectedRun> runs;
+    bool cut;
+    uint64_t cutOffset, cutPresent, cutDeclared;
+};
+
+}  // namespace
+
+TEST(DHLStreamPlayerTest, FalseHeadersCostNoFramesAndWhatWasSkippedIsAccounted) {
+    const Bytes p1 = {1, 2, 3}, p2 = {4, 5}, p3 = {6};
+    const Bytes a = DHLRecord(5, p1), b = DHLRecord(0, p2), c = DHLRecord(224, p3);
+    const Frame fa{5, p1}, fb{0, p2}, fc{224, p3};
+    Bytes patched = b;
+    patched[6] = 0xFF;  // b declares 255 bytes, more than follow
+    const uint64_t A = a.size(), B = b.size();
+    const DamageCase cases[] = {
+        {"sound", Cat({a, b, c}), {fa, fb, fc}, {}, false, 0, 0, 0},
+        {"false header swallowing the rest", Cat({a, {0x00, 0x01, 0xF0, 0xFF, 0x11, 0x22}, b, c}), {fa, fb, fc},
+         {{A, 6, DHLStreamDamage::kPastTheEnd, A, 0xFFF0}}, false, 0, 0, 0},
+        {"length patched past the end", Cat({a, patched, c}), {fa, fc},
+         {{A, B, DHLStreamDamage::kPastTheEnd, A + 4, 255}}, false, 0, 0, 0},
+        {"empty header before garbage", Cat({a, {0x00, 0x00, 0x00, 0x00, 0x33}, c}), {fa, fc},
+         {{A, 5, DHLStreamDamage::kZeroLength, A, 0}}, false, 0, 0, 0},
+        {"broken sync word where a header belongs", Cat({a, {0xAC, 0xDB, 0x00}, b}), {fa, fb},
+         {{A, 3, DHLStreamDamage::kBrokenSyncWord, A, 0}}, false, 0, 0, 0},
+        {"garbage before the first sync word", Cat({{0x11, 0xAC, 0x22}, a}), {fa},
+         {{0, 3, DHLStreamDamage::kNoHeader, 0, 0}}, false, 0, 0, 0},
+        {"last frame cut in its payload", Cat({a, Bytes(b.begin(), b.end() - 1)}), {fa}, {}, true, A, B - 1, B},
+        {"last frame cut in its header", Cat({a, {0xAC, 0xDB, 0xCF, 0xE5, 0x00}}), {fa}, {}, true, A, 5, 0},
+        {"garbage, then a cut frame", Cat({a, {0x00, 0x00, 0x00, 0x00, 0x44}, Bytes(b.begin(), b.end() - 1)}), {fa},
+         {{A, 5, DHLStreamDamage::kZeroLength, A, 0}}, true, A + 5, B - 1, B},
+        {"garbage only", {0x11, 0x22, 0x33}, {}, {{0, 3, DHLStreamDamage::kNoHeader, 0, 0}}, false, 0, 0, 0},
+    };
+    for (const DamageCase& t : cases) {
+        SCOPED_TRACE(t.name);
+        for (const size_t chunk : {size_t{1}, size_t{7}, size_t{65536}}) {
+            SCOPED_TRACE(chunk);
+            const Played p = PlayStream(t.file, chunk);
+            EXPECT_EQ(p.frames, t.frames);
+            const DHLStreamDamage& d = p.damage;
+            ASSERT_EQ(d.runs.size(), t.runs.size());
+            uint64_t skipped = 0;
+            for (size_t i = 0; i < t.runs.size(); ++i) {
+                EXPECT_EQ(d.runs[i].offset, t.runs[i].offset);
+                EXPECT_EQ(d.runs[i].length, t.runs[i].length);
+                EXPECT_EQ(d.runs[i].cause, t.runs[i].cause);
+                if (t.runs[i].cause != DHLStreamDamage::kNoHeader) {
+                    EXPECT_EQ(d.runs[i].headerOffset, t.runs[i].headerOffset);
+                    EXPECT_EQ(d.runs[i].declared, t.runs[i].declared);
+                }
+                skipped += t.runs[i].length;
+            }
+            EXPECT_EQ(d.garbageRuns, t.runs.size());
+            EXPECT_EQ(d.garbageBytes, skipped);
+            EXPECT_EQ(d.cutFrame, t.cut);
+            if (t.cut) {
+                EXPECT_EQ(d.cutOffset, t.cutOffset);
+                EXPECT_EQ(d.cutPresent, t.cutPresent);
+                EXPECT_EQ(d.cutDeclared, t.cutDeclared);
+            }
+            EXPECT_EQ(d.Any(), !t.runs.empty() || t.cut);
+            EXPECT_EQ(d.tooLong, 0u);
+        }
+        // A file gives what a stream of the same bytes gives.
+        EXPECT_EQ(PlayAll(t.file, 0), t.frames);
+    }
+}
+
+TEST(DHLStreamPlayerTest, ManyRunsAreCountedAndTheFirstKept) {
+    Bytes file;
+    for (int i = 0; i < 20; ++i) file = Cat({file, {0x55, 0x66}, DHLRecord(1, {static_cast<uint8_t>(i)})});
+    const Played p = PlayStream(file);
+    EXPECT_EQ(p.frames.size(), 20u);
+    EXPECT_EQ(p.damage.garbageRuns, 20u);
+    EXPECT_EQ(p.damage.garbageBytes, 40u);
+    ASSERT_EQ(p.damage.runs.size(), DHLStreamDamage::kRunsKept);
+    EXPECT_EQ(p.damage.runs[1].offset, 2u + 9u + 0u);
+}
+
+// A stream rewinds when its source can go back, and ends after one pass when it cannot.
+TEST(DHLStreamPlayerTest, StreamSourcesRewindWhenTheyCan) {
+    const Bytes file = DHLRecord(5, {7});
+    for (const bool canRewind : {true, false}) {
+        SCOPED_TRACE(canRewind);
+        MemorySource source(file, 3, canRewind);
+        DHLStreamPlayer player;
+        ASSERT_TRUE(player.OpenStream(&source, 2));
+        uint8_t type = 0;
+        size_t len = 0;
+        size_t frames = 0;
+        while (player.GetFrame(type, len) != nullptr) ++frames;
+        EXPECT_EQ(frames, canRewind ? 3u : 1u);
+    }
+    mdmi_platform::ScopedLogCapture capture;
+    DHLStreamPlayer player;
+    EXPECT_FALSE(player.OpenStream(nullptr, 0));
+    EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", "The stream source is NULL"));
+}

@@ -1,6 +1,11 @@
 // Capture descriptions written as DHL files and read back through the monitor's own player and decoder;
-// EM message views over the frames; the AP records file and the time texts.
+// EM message views over the frames; the AP records file, the time texts and the progress line.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "IcdFrame.h"
 #include "libmdmonitor/decoder/FrameDecoder.h"
@@ -11,6 +16,7 @@
 #include "tools/common/DhlWriter.h"
 #include "tools/common/TimeText.h"
 #include "tools/layout/LayoutEmMessage.h"
+#include "tools/replay/ReplayProgress.h"
 
 using namespace replay_test;
 using libmdmonitor::FrameDecoder;
@@ -196,6 +202,59 @@ TEST(TimeText, ReadsUnitsAndRefusesTheRest) {
         }
     }
     EXPECT_EQ(FormatUtcMicros(1420070401500250ull), "2015-01-01T00:00:01.500250Z");
+
+    const Case iso[] = {
+        {"2024-05-01T10:00:00Z", true, 1714557600000000},     {"2024-05-01T10:00Z", true, 1714557600000000},
+        {"2024-05-01T12:00:00+02:00", true, 1714557600000000}, {"2024-05-01T10:00:00.5Z", true, 1714557600500000},
+        {"2024-02-29T00:00:00Z", true, 1709164800000000},     {"1970-01-01T00:00:00Z", true, 0},
+        {"2023-02-29T00:00:00Z", false, 0},                   {"2024-05-01T10:00:00", false, 0},
+        {"2024-05-01 10:00:00Z", false, 0},                   {"2024-13-01T10:00:00Z", false, 0},
+        {"2024-05-01T24:00:00Z", false, 0},                   {"2024-05-01T10:00:00.1234567Z", false, 0},
+        {"1970-01-01T00:00:00+01:00", false, 0},              {"2024-05-01T10:00:00Zjunk", false, 0},
+    };
+    for (const Case& c : iso) {
+        uint64_t micros = 0;
+        EXPECT_EQ(ParseIsoTime(c.text, micros), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(micros, c.micros) << c.text;
+        }
+    }
+}
+
+// The progress line: how far (reaching 100% at the end), frames a second and the time left once the rate
+// is known, and nothing when the size of the captures is not known.
+TEST(ReplayProgressLine, ShowsHowFarTheRateAndTheTimeLeft) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* err = open_memstream(&text, &size);
+    ASSERT_NE(err, nullptr);
+    {
+        ReplayProgress sized(err, true, 1000);
+        sized.Draw(10, 0, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        sized.Draw(2000, 250, 40);
+        sized.Draw(8000, 1000, 90);
+        sized.Clear();
+        ReplayProgress stream(err, true, 0);
+        stream.Draw(7, 123, 1);
+        ReplayProgress hidden(err, false, 1000);
+        hidden.Draw(1, 1, 1);
+        hidden.Clear();
+    }
+    std::fclose(err);
+    const std::string shown(text, size);
+    std::free(text);
+    EXPECT_EQ(shown.find("\r10 frames (0%), 5 KPIs\033[K"), 0u) << shown;
+    // A quarter of the bytes in 0.6 s or a little more: three times that left.
+    const size_t quarter = shown.find("\r2000 frames (25%), 40 KPIs, ");
+    ASSERT_NE(quarter, std::string::npos) << shown;
+    const size_t rate = shown.find(" frames/s, 0:0", quarter);
+    ASSERT_NE(rate, std::string::npos) << shown;
+    const std::string left = " left\033[K";
+    EXPECT_EQ(shown.compare(rate + 15, left.size(), left), 0) << shown;
+    EXPECT_NE(shown.find("\r8000 frames (100%), 90 KPIs, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\033[K\r7 frames, 1 KPIs\033[K"), std::string::npos) << "no percentage for a stream: " << shown;
+    EXPECT_EQ(shown.find("\r1 frames"), std::string::npos) << "nothing drawn when hidden";
 }
 
 TEST(ApRecordFile, ReadsTimesSimsAndInputsInOrder) {

@@ -43,7 +43,8 @@ TEST(ReplayTool, RefusesBadInputsWithAClearMessage) {
     const Refusal cases[] = {
         {"missing capture", {"replay", "@/none.dhl", "--layout", Layout()}, {}, 1,
          "@/none.dhl: cannot open the capture: No such file or directory"},
-        {"capture is a folder", {"replay", "@", "--layout", Layout()}, {}, 1, "@: the capture is not a regular file"},
+        {"capture is a folder", {"replay", "@", "--layout", Layout()}, {}, 1, "@: is a directory, not a file"},
+        {"layout is a folder", {"replay", "@/c.dhl", "--layout", "@"}, {{"c.dhl", timeFrame}}, 1, "@: is a directory, not a file"},
         {"empty capture", {"replay", "@/empty.dhl", "--layout", Layout()}, {{"empty.dhl", ""}}, 1,
          "@/empty.dhl: the capture holds no DHL frames"},
         {"empty capture with AP records", {"replay", "@/empty.dhl", "--layout", Layout(), "--ap", "@/ap.txt"},
@@ -78,10 +79,10 @@ TEST(ReplayTool, RefusesBadInputsWithAClearMessage) {
          {{"c.dhl", sync + std::string("\x00\x05\x06\x00\x00\x00\x01\x00\x00\x00", 10)}}, 1,
          "@/none.txt: cannot open the AP records file"},
         {"unknown KPI", {"replay", "@/c.dhl", "--layout", Layout(), "--kpi", "cellIdValue,noSuchKpi"},
-         {{"c.dhl", sync + std::string("\x00\x05\x06\x00\x00\x00\x01\x00\x00\x00", 10)}}, 1,
-         "no translated KPI is named noSuchKpi"},
+         {{"c.dhl", sync + std::string("\x00\x05\x06\x00\x00\x00\x01\x00\x00\x00", 10)}}, 2,
+         "no KPI is named noSuchKpi"},
         {"unknown format", {"replay", "@/c.dhl", "--format", "xml"}, {}, 2, "unknown format 'xml'"},
-        {"no capture named", {"replay", "--layout", Layout()}, {}, 2, "usage: mdmi replay"},
+        {"no capture named", {"replay", "--layout", Layout()}, {}, 2, "mdmi replay: name a capture"},
         {"description with an unknown line", {"capture", "@/d.txt", "@/out.dhl"}, {{"d.txt", "time 0\nframes 5 00\n"}}, 1,
          "@/d.txt:2: unknown line kind 'frames'"},
         // Input lines: the ranges of IDs and versions, nothing after a plug-in value id.

@@ -129,8 +129,9 @@ TEST_F(SampleReplay, EveryTranslatorBuiltSoFarProducesAValue) {
     auto& h = mdmi_test::PluginHarness::Get();
     for (int k = 0; k < h.manager()->getKpiSize(); ++k) {
         const BaseTranslator* t = h.translator(k);
-        // fooBar exists to exercise the AP path and never makes a value.
-        if (t == nullptr || t->kpiName() == "fooBar") continue;
+        // fooBar exists to exercise the AP path and wifiInfoHLOS only logs the Wi-Fi information: neither
+        // makes a value.
+        if (t == nullptr || t->kpiName() == "fooBar" || t->kpiName() == "wifiInfoHLOS") continue;
         EXPECT_TRUE(produced.count(t->kpiName())) << t->kpiName() << " got no input from the sample";
     }
 }
@@ -199,10 +200,13 @@ TEST_F(SampleReplay, TextOutputCarriesTheSameKpisAndTheSummary) {
     ASSERT_EQ(text.status, 0) << text.err;
     std::map<std::string, int> counts;
     for (const std::string& line : Lines(json.out)) ++counts[Member(line, "kpi")];
-    const std::vector<std::string> lines = Lines(text.out);
+    // Standard output holds the KPI lines alone (so that `| wc -l` counts KPIs); the summary goes to
+    // standard error as in the other formats.
+    EXPECT_EQ(Lines(text.out).size(), Lines(json.out).size());
+    EXPECT_EQ(text.out.find("summary:"), std::string::npos);
+    const std::vector<std::string> lines = Lines(text.err);
     const auto summary = std::find(lines.begin(), lines.end(), "summary:");
     ASSERT_NE(summary, lines.end());
-    EXPECT_EQ(static_cast<size_t>(summary - lines.begin()), Lines(json.out).size());
     // The per-KPI counts of the summary agree with the lines printed.
     for (const auto& c : counts) {
         bool found = false;

@@ -38,11 +38,11 @@ std::vector<std::string> Entries(const std::string& folder) {
     return names;
 }
 
-// The frame count of the summary's "frames read" line, as text ("" when there is none).
-std::string FramesRead(const std::string& summary) {
-    const size_t at = summary.find("frames read");
+// The number that follows a label of the summary ("frames read", "KPIs produced"), as text ("" when absent).
+std::string SummaryNumber(const std::string& summary, const std::string& label) {
+    const size_t at = summary.find(label);
     if (at == std::string::npos) return std::string();
-    size_t i = summary.find_first_not_of(' ', at + 11);
+    size_t i = summary.find_first_not_of(' ', at + label.size());
     size_t j = i;
     while (j < summary.size() && std::isdigit(static_cast<unsigned char>(summary[j]))) ++j;
     return summary.substr(i, j - i);
@@ -113,13 +113,15 @@ TEST_F(Surroundings, ProgressLineIsDrawnOnlyWhenTheKpisGoElsewhere) {
     ASSERT_EQ(both.status, 0) << both.terminal;
     EXPECT_EQ(both.terminal.find('\r'), std::string::npos) << both.terminal;
     EXPECT_EQ(both.terminal.find("\033[K"), std::string::npos);
-    EXPECT_EQ(both.terminal, file.out) << "the KPI lines and the summary, and nothing else";
+    EXPECT_EQ(both.terminal, file.out + file.err) << "the KPI lines and the summary, and nothing else";
 
     const TerminalResult errOnly = RunToolOnTerminal(Args("text"), false);
     ASSERT_EQ(errOnly.status, 0) << errOnly.terminal;
     EXPECT_EQ(errOnly.out, file.out);
-    EXPECT_GE(Count(errOnly.terminal, "\r" + FramesRead(file.out + file.err) + " frames ("), 1u) << errOnly.terminal;
-    const std::string cleared = "\r\033[K";
+    // The garbage at the end of the sample is counted: the line reaches 100%.
+    EXPECT_GE(Count(errOnly.terminal, "\r" + SummaryNumber(file.err, "frames read") + " frames (100%), "), 1u) << errOnly.terminal;
+    const std::string cleared = "\r\033[K" + file.err;
     ASSERT_GE(errOnly.terminal.size(), cleared.size());
-    EXPECT_EQ(errOnly.terminal.substr(errOnly.terminal.size() - cleared.size()), cleared) << "the line is cleared";
+    EXPECT_EQ(errOnly.terminal.substr(errOnly.terminal.size() - cleared.size()), cleared)
+        << "the line is cleared before the summary";
 }

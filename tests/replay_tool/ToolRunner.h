@@ -19,7 +19,8 @@
 
 namespace replay_test {
 
-inline std::string ToolPath() { return std::string(MDMI_BINARY_DIR) + "/tools/mdmi"; }
+// A program of tools/ in the build: mdmi, mdmi-host.
+inline std::string ToolPath(const std::string& program = "mdmi") { return std::string(MDMI_BINARY_DIR) + "/tools/" + program; }
 inline std::string SampleDir() { return std::string(MDMI_SOURCE_DIR) + "/tools/samples"; }
 
 inline std::string ReadFile(const std::string& path) {
@@ -62,7 +63,8 @@ private:
 };
 
 struct ToolResult {
-    int status = -1;
+    int status = -1;  // the exit status; -1 when a signal ended the tool
+    int signal = 0;   // the signal that ended it, 0 when it exited
     std::string out;
     std::string err;
 };
@@ -70,7 +72,8 @@ struct ToolResult {
 // In the child: the environment of a run (TZ=UTC, as values show local calendar times, and the sample's
 // device properties), then env entries: "NAME=value" sets, a bare "NAME" removes. Then the tool, with the
 // default action for SIGPIPE whatever the test process does with it.
-[[noreturn]] inline void ExecTool(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+[[noreturn]] inline void ExecTool(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                                  const std::string& program = "mdmi") {
     setenv("TZ", "UTC", 1);
     setenv("MDMI_PROPERTIES", (SampleDir() + "/device.properties").c_str(), 1);
     for (const std::string& e : env) {
@@ -82,7 +85,7 @@ struct ToolResult {
     }
     signal(SIGPIPE, SIG_DFL);
     std::vector<char*> argv;
-    const std::string tool = ToolPath();
+    const std::string tool = ToolPath(program);
     argv.push_back(const_cast<char*>(tool.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -90,24 +93,76 @@ struct ToolResult {
     _exit(127);
 }
 
-// Runs the tool with the arguments, standard output and error to files.
-inline ToolResult RunTool(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    TempDir dir;
-    const std::string outPath = dir / "out", errPath = dir / "err";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        ExecTool(args, env);
+// Where a run's standard streams go, and what the child does before the tool starts (limits, signal
+// dispositions that the tool inherits).
+struct ToolIo {
+    std::string in;                       // standard input from this file; "" keeps the test's
+    std::string out;                      // standard output to this file; "" a file of the run's own
+    int outFlags = O_WRONLY | O_CREAT | O_TRUNC;
+    void (*childSetup)() = nullptr;
+    std::string program = "mdmi";
+};
+
+// A run of the tool in the background: started at construction, collected by Wait.
+class ToolProcess {
+public:
+    ToolProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, ToolIo io = {})
+        : m_outPath(io.out.empty() ? m_dir / "out" : io.out), m_ownOut(io.out.empty()), m_errPath(m_dir / "err") {
+        m_pid = fork();
+        if (m_pid == 0) {
+            if (!io.in.empty()) {
+                const int in = open(io.in.c_str(), O_RDONLY);
+                dup2(in, STDIN_FILENO);
+            }
+            const int out = open(m_outPath.c_str(), io.outFlags, 0600);
+            const int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            if (io.childSetup != nullptr) io.childSetup();
+            ExecTool(args, env, io.program);
+        }
     }
-    ToolResult r;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = ReadFile(outPath);
-    r.err = ReadFile(errPath);
-    return r;
+    ~ToolProcess() {
+        if (m_pid > 0 && !m_waited) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // Standard output so far (the file it goes to).
+    std::string OutSoFar() const { return ReadFile(m_outPath); }
+    std::string ErrSoFar() const { return ReadFile(m_errPath); }
+
+    ToolResult Wait() {
+        ToolResult r;
+        int status = 0;
+        if (m_pid > 0 && waitpid(m_pid, &status, 0) == m_pid) {
+            m_waited = true;
+            if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+            if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+        }
+        if (m_ownOut) r.out = ReadFile(m_outPath);
+        r.err = ReadFile(m_errPath);
+        return r;
+    }
+
+private:
+    TempDir m_dir;
+    std::string m_outPath;
+    bool m_ownOut;
+    std::string m_errPath;
+    pid_t m_pid = -1;
+    bool m_waited = false;
+};
+
+// Runs the tool with the arguments, standard output and error to files.
+inline ToolResult RunTool(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                          const ToolIo& io = {}) {
+    ToolProcess tool(args, env, io);
+    return tool.Wait();
 }
 
 // Runs the tool with its standard output on a pipe that nobody reads, closed before the tool writes (as

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "IcdFrame.h"
+#include "libmdmonitor/core/MonitorLog.h"
 #include "libmdmonitor/decoder/FrameDecoder.h"
 #include "libmdmonitor/decoder/FrameInfo.h"
 #include "tools/common/InputFile.h"
@@ -66,15 +67,14 @@ private:
 
     bool UseLayout(const std::string& path, std::string& error) {
         if (!LayoutReadable(path, error)) return false;
-        libmdmonitor::FrameDecoder* decoder = libmdmonitor::FrameDecoder::GetInstance(path.c_str());
-        if (decoder == nullptr) {
-            error = path + ": the layout cannot be loaded";
+        LayoutLoad load;
+        if (!LoadLayout(path.c_str(), path, libmdmonitor::monitorDebugLevel, load)) {
+            error = load.error;
             return false;
         }
-        if (!LayoutLoaded(decoder, path, error)) return false;
         LayoutPositions positions;
         if (!ReadLayoutPositions(path, positions, error)) return false;
-        m_builder = std::make_unique<EmFrameBuilder>(*decoder, std::move(positions));
+        m_builder = std::make_unique<EmFrameBuilder>(*load.decoder, std::move(positions));
         m_layoutPath = path;
         return true;
     }

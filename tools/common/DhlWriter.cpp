@@ -1,36 +1,21 @@
 #include "tools/common/DhlWriter.h"
 
-#include <cerrno>
-#include <cstring>
+#include "tools/common/Interrupt.h"
 
 namespace {
 constexpr uint8_t kSyncWord[4] = {0xAC, 0xDB, 0xCF, 0xE5};
 }
 
-DhlWriter::~DhlWriter() {
-    if (m_file != nullptr) std::fclose(m_file);
-}
-
-bool DhlWriter::Open(const std::string& path) {
-    m_path = path;
-    m_file = std::fopen(path.c_str(), "wb");
-    if (m_file == nullptr) {
-        m_error = path + ": cannot create the capture: " + std::strerror(errno);
-        return false;
-    }
-    return true;
+bool DhlWriter::Open(const std::string& path, const std::vector<NamedInput>& inputs) {
+    return m_file.Open(path, inputs);
 }
 
 bool DhlWriter::Put(const uint8_t* bytes, size_t length) {
-    if (m_file == nullptr) {
-        m_error = "the capture is not open";
+    if (InterruptSignal() != 0) {
+        m_error = std::string("interrupted by ") + InterruptName(InterruptSignal());
         return false;
     }
-    if (length > 0 && std::fwrite(bytes, 1, length, m_file) != length) {
-        m_error = m_path + ": write failed: " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return length == 0 || m_file.Write(bytes, length);
 }
 
 bool DhlWriter::WriteFrame(uint8_t frameType, const uint8_t* payload, size_t length) {
@@ -52,14 +37,9 @@ bool DhlWriter::WriteGarbage(const uint8_t* bytes, size_t length) {
 }
 
 bool DhlWriter::Close() {
-    if (m_file == nullptr) return m_error.empty();
-    const bool flushed = std::fflush(m_file) == 0;
-    const int err = errno;
-    const bool closed = std::fclose(m_file) == 0;
-    m_file = nullptr;
-    if (!flushed || !closed) {
-        m_error = m_path + ": write failed: " + std::strerror(flushed ? errno : err);
+    if (!m_error.empty()) {
+        m_file.Abandon();
         return false;
     }
-    return m_error.empty();
+    return m_file.Commit();
 }

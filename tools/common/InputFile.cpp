@@ -103,6 +103,9 @@ bool ParseHostInputLine(const std::string& line, HostInput& input, std::string& 
         if (version < 0 || version > 0xFF) return fail("the ICD version " + versionText + " is not 0 to 255");
         std::vector<uint8_t> body;
         if (!AppendInputHex(Rest(in), body)) return fail("malformed hex bytes");
+        // The tunneling header holds the body length in 16 bits; a longer body would be cut without a word.
+        if (body.size() > kMaxIcdBody)
+            return fail("an ICD body holds at most " + std::to_string(kMaxIcdBody) + " bytes, not " + std::to_string(body.size()));
         input.source = KPI_SOURCE_ICD;
         input.icdRecord = kind == "icd-record";
         input.id = static_cast<uint32_t>(id);

@@ -29,6 +29,8 @@ struct HostInput {
 
 // AP-side message IDs run from 0 to this.
 constexpr long long kMaxApMessageId = 35;
+// The longest ICD body: its length is a 16-bit field of the tunneling header.
+constexpr size_t kMaxIcdBody = 0xFFFF;
 
 // Reads every input; false with a message naming the file and line on the first malformed line.
 bool ReadHostInputs(const std::string& path, std::vector<HostInput>& inputs, std::string& error);

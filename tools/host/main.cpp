@@ -1,5 +1,7 @@
 // mdmi-host: loads the plug-in as a host does, feeds it the inputs of a text file and prints every trap
 // message produced: KPI name, OID, time, the message in hex and the decoded value.
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +11,7 @@
 #include "tools/common/InputFile.h"
 #include "tools/common/KpiRouter.h"
 #include "tools/common/PluginLoader.h"
+#include "tools/common/PrintableText.h"
 #include "tools/common/TrapMessage.h"
 
 namespace {
@@ -29,6 +32,15 @@ void PrintValue(const BaseTranslator* t, const TrapMessage& trap) {
         xer_fprint(stdout, d, value);
     }
     d->free_struct(d, value, 0);
+}
+
+// One clock for every input: the wall-clock time at which it is translated. An input of the file carries no
+// time of its own (an ICD record's timestamp is modem time 0, which means nothing without a capture's base
+// time), and the plug-in would stamp the others with the wall clock anyway.
+unsigned long WallClockMicros() {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<unsigned long>(now.tv_sec) * 1000000ul + static_cast<unsigned long>(now.tv_nsec / 1000);
 }
 
 }  // namespace
@@ -53,12 +65,12 @@ int main(int argc, char** argv) {
     std::vector<HostInput> inputs;
     std::string error;
     if (!ReadHostInputs(inputsPath, inputs, error)) {
-        std::fprintf(stderr, "mdmi-host: %s\n", error.c_str());
+        std::fprintf(stderr, "mdmi-host: %s\n", PrintableText(error).c_str());
         return 1;
     }
     PluginLoader plugin;
     if (!plugin.load(library)) {
-        std::fprintf(stderr, "mdmi-host: %s\n", plugin.error().c_str());
+        std::fprintf(stderr, "mdmi-host: %s\n", PrintableText(plugin.error()).c_str());
         return 1;
     }
     plugin.initialize();
@@ -66,7 +78,7 @@ int main(int argc, char** argv) {
 
     size_t produced = 0;
     for (const HostInput& input : inputs) {
-        router.translate(input, 0, [&](const ProducedTrap& made) {
+        router.translate(input, WallClockMicros(), [&](const ProducedTrap& made) {
             const BaseTranslator* t = plugin.manager()->getTranslator(made.kpiType);
             TrapMessage trap;
             if (!ParseTrapMessage(made.message.data(), made.message.size(), trap)) {

@@ -112,6 +112,6 @@ bool KpiPrinter::Print(const ProducedTrap& made, const InputLabel& input) {
                     HexString(made.message.data(), made.message.size(), "") + "\n";
             break;
     }
-    std::fwrite(line.data(), 1, line.size(), m_out);
+    m_out.Write(line.data(), line.size());
     return parsed;
 }

@@ -9,6 +9,7 @@
 
 #include "TranslatorManagerBase.h"
 #include "tools/common/KpiRouter.h"
+#include "tools/replay/KpiOutput.h"
 
 enum class KpiFormat { Text, Json, Hex };
 
@@ -24,7 +25,7 @@ struct InputLabel {
 
 class KpiPrinter {
 public:
-    KpiPrinter(std::FILE* out, KpiFormat format, const TranslatorManagerBase& manager)
+    KpiPrinter(KpiOutput& out, KpiFormat format, const TranslatorManagerBase& manager)
         : m_out(out), m_format(format), m_manager(manager) {}
 
     // False when the message does not parse as a trap message (it is still reported in the output).
@@ -38,7 +39,7 @@ private:
     };
     const std::string& JsonNameAndOid(int kpiType, const std::string& name, const std::string& oid);
 
-    std::FILE* m_out;
+    KpiOutput& m_out;
     KpiFormat m_format;
     const TranslatorManagerBase& m_manager;
     std::string m_line;

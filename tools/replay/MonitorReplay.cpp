@@ -1,6 +1,5 @@
 #include "tools/replay/MonitorReplay.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,20 +22,10 @@ MDM_LOG_CONTROL_RETCODE AcceptEveryCommand(MDM_LOG_CONTROL_CMD, unsigned int, co
     return MDM_LOG_CTRL_RET_OK;
 }
 
-// After the player gave its last frame: true when the file was read to its end; false with the read error.
-bool AtEndOfFile(DHLStreamPlayer& player, const std::string& path, std::string& error) {
-    uint8_t byte = 0;
-    errno = 0;
-    const int next = player.CheckOut(byte);
-    if (next == 0) return true;
-    error = path + ": read error: " +
-            (next < 0 && errno != 0 ? std::string(std::strerror(errno)) : std::string("the reading stopped before the end"));
-    return false;
-}
-
 }  // namespace
 
-MonitorReplay::MonitorReplay(const android::sp<TrapClient>& client) : m_client(client) {
+MonitorReplay::MonitorReplay(const android::sp<TrapClient>& client, FrameDecoder& decoder)
+    : m_decoder(decoder), m_client(client) {
     m_core.RegisterLogController(AcceptEveryCommand, 1, nullptr);
 }
 
@@ -110,30 +99,51 @@ bool MonitorReplay::WaitMark(uint64_t n, std::string& error) {
     return true;
 }
 
-bool MonitorReplay::Play(const std::string& path, FeedCounts& counts,
-                         const std::function<void(const FeedCounts&)>& progress, const std::function<bool()>& stop,
+void MonitorReplay::Count(const uint8_t* frame, size_t length, uint8_t type, FeedCounts& counts) {
+    ++counts.frames;
+    switch (type) {
+        case DHL_PRIMITIVE: ++counts.byType[0]; break;
+        case DHL_INDEX_TRACE: ++counts.byType[1]; break;
+        case DHL_TIME_INFO: ++counts.byType[2]; break;
+        case DHL_ICD_TUNNELING: ++counts.byType[3]; break;
+        default: ++counts.otherType; break;
+    }
+    if (!Feed(frame, length, type)) {
+        ++counts.refused;
+        if (type == DHL_INDEX_TRACE) ++counts.unreadTrace;
+        return;
+    }
+    // The monitor takes any message ID of a primitive frame, and a session gets only the IDs it subscribed
+    // to, which come from the layout: a frame whose ID the layout has no message for reaches nobody.
+    uint64_t id = 0;
+    if (type == DHL_PRIMITIVE && m_decoder.GetMsgID(frame, length, id) && m_decoder.GetMsgString(TRAP_TYPE_EM, id) == nullptr)
+        ++counts.unknownMessage;
+}
+
+bool MonitorReplay::Play(CaptureInput& input, FeedCounts& counts, CaptureReport& report,
+                         const std::function<void(const PlayProgress&)>& progress, const std::function<bool()>& stop,
                          std::string& error) {
     DHLStreamPlayer player;
-    if (!player.OpenFile(path.c_str(), 0)) {
-        error = path + ": cannot open the capture";
+    if (!player.OpenStream(&input, 0)) {
+        error = input.name() + ": cannot read the capture";
         return false;
     }
+    report.name = input.name();
     size_t window = 0;
     auto lastProgress = std::chrono::steady_clock::now();
+    auto position = [&] { return input.compressed() ? input.consumed() : player.Offset(); };
     bool ok = true, stopped = false;
     uint8_t type = 0;
     size_t length = 0;
-    while (const uint8_t* frame = player.GetFrame(type, length)) {
-        ++counts.frames;
-        counts.bytes += length + 8;
-        switch (type) {
-            case DHL_PRIMITIVE: ++counts.byType[0]; break;
-            case DHL_INDEX_TRACE: ++counts.byType[1]; break;
-            case DHL_TIME_INFO: ++counts.byType[2]; break;
-            case DHL_ICD_TUNNELING: ++counts.byType[3]; break;
-            default: ++counts.otherType; break;
+    for (;;) {
+        if (stop && stop()) {
+            stopped = true;
+            break;
         }
-        if (!Feed(frame, length, type)) ++counts.refused;
+        const uint8_t* frame = player.GetFrame(type, length);
+        if (frame == nullptr) break;
+        ++report.frames;
+        Count(frame, length, type, counts);
         window += length + kRecordOverhead;
         if (window >= kWindowBytes) {
             window = 0;
@@ -141,23 +151,32 @@ bool MonitorReplay::Play(const std::string& path, FeedCounts& counts,
                 ok = false;
                 break;
             }
-            if (stop && stop()) {
-                stopped = true;
-                break;
-            }
+        }
+        if (progress && (report.frames & 0xFF) == 0) {
             const auto now = std::chrono::steady_clock::now();
-            if (progress && now - lastProgress >= std::chrono::milliseconds(250)) {
+            if (now - lastProgress >= std::chrono::milliseconds(250)) {
                 lastProgress = now;
-                progress(counts);
+                progress(PlayProgress{counts, position()});
             }
         }
     }
-    // The player ends the same way at the end of the file and on a read error; at the end, the file has no
-    // byte left to give.
-    if (ok && !stopped && !AtEndOfFile(player, path, error)) ok = false;
+    report.bytes = player.Offset();
+    report.compressed = input.compressed();
+    report.damage = player.Damage();
+    // The player ends the same way at the end of the file and on a read error; a read that a signal stopped
+    // is a stop.
+    if (ok && !stopped && player.ReadFailed()) {
+        if (input.interrupted()) {
+            stopped = true;
+        } else {
+            error = input.name() + ": read error: " + (input.error().empty() ? "the reading stopped before the end" : input.error());
+            ok = false;
+        }
+    }
+    report.complete = ok && !stopped;
     player.CloseFile();
     if (ok) ok = SendMark(error) && WaitMark(m_marks, error);
-    if (progress) progress(counts);
+    if (progress) progress(PlayProgress{counts, position()});
     return ok;
 }
 

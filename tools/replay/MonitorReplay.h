@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "libmdmonitor/core/MonitorCore.h"
+#include "libmdmonitor/decoder/FrameDecoder.h"
+#include "libmdmonitor/replay/DHLStreamPlayer.h"
+#include "tools/replay/CaptureInput.h"
 #include "tools/replay/TrapClient.h"
 
 struct ReplayWanted {
@@ -25,14 +28,33 @@ struct FeedCounts {
     uint64_t byType[4] = {};   // primitive, index trace, time information, ICD tunneling
     uint64_t otherType = 0;
     uint64_t refused = 0;      // frames the monitor did not handle (unparsable, unknown type)
-    uint64_t bytes = 0;        // bytes of the file read so far (frames and their headers)
+    // Frames the layout does not know: primitive frames whose message ID it has no message for, and index
+    // traces the monitor could not read (a trace ID it does not know, or too short a frame).
+    uint64_t unknownMessage = 0;
+    uint64_t unreadTrace = 0;
+};
+
+// One capture of a replay: how much of it was read, and what the player skipped.
+struct CaptureReport {
+    std::string name;
+    bool compressed = false;
+    uint64_t frames = 0;
+    uint64_t bytes = 0;  // of the capture as the player read it (decompressed)
+    bool complete = false;  // read to its end (not stopped, no read error)
+    libmdmonitor::DHLStreamDamage damage;
+};
+
+// Where a capture's reading stands, for the progress line.
+struct PlayProgress {
+    const FeedCounts& counts;
+    uint64_t position;  // bytes of the file taken (compressed ones for a compressed capture)
 };
 
 class MonitorReplay {
 public:
     static constexpr size_t kWindowBytes = 512 * 1024;
 
-    explicit MonitorReplay(const android::sp<TrapClient>& client);
+    MonitorReplay(const android::sp<TrapClient>& client, libmdmonitor::FrameDecoder& decoder);
     ~MonitorReplay();
     MonitorReplay(const MonitorReplay&) = delete;
     MonitorReplay& operator=(const MonitorReplay&) = delete;
@@ -40,19 +62,24 @@ public:
     // Creates, subscribes, binds and enables the session. False with a reason. An ID the monitor takes no
     // subscription for is left out and named in notes.
     bool Start(const ReplayWanted& wanted, std::vector<std::string>& notes, std::string& error);
-    // Feeds every frame of the capture and waits until the client has every trap. progress is called now and
-    // then with the counts so far; stop, when it returns true, ends the feed early. False with a reason.
-    bool Play(const std::string& path, FeedCounts& counts, const std::function<void(const FeedCounts&)>& progress,
-              const std::function<bool()>& stop, std::string& error);
+    // Feeds every frame of the capture and waits until the client has every trap of them. progress is called
+    // now and then; stop is asked before every frame and, once it returns true, ends the feed (the traps of
+    // the frames fed still arrive). False with a reason when the capture does not read to its end for
+    // another reason than a stop, or the monitor stops delivering.
+    bool Play(CaptureInput& input, FeedCounts& counts, CaptureReport& report,
+              const std::function<void(const PlayProgress&)>& progress, const std::function<bool()>& stop,
+              std::string& error);
     // Disables and closes the session.
     void Stop();
 
 private:
     bool Feed(const uint8_t* frame, size_t length, uint8_t type);
+    void Count(const uint8_t* frame, size_t length, uint8_t type, FeedCounts& counts);
     bool SendMark(std::string& error);
     bool WaitMark(uint64_t n, std::string& error);
 
     libmdmonitor::MonitorCore m_core;
+    libmdmonitor::FrameDecoder& m_decoder;
     android::sp<TrapClient> m_client;
     unsigned long m_session = 0;
     uint64_t m_marks = 0;

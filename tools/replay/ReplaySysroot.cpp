@@ -49,11 +49,13 @@ bool ReplaySysroot::Install(const std::string& layoutPath, std::string& error) {
         return false;
     }
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mdmi-replay-XXXXXX";
+    const std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    std::string pattern = base + "/mdmi-replay-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) {
-        error = "cannot make a folder for the layout: " + std::string(std::strerror(errno));
+        error = "cannot make a folder for the layout in " + base + (tmp != nullptr && *tmp != '\0' ? " (TMPDIR)" : "") +
+                ": " + std::strerror(errno);
         return false;
     }
     const std::string root = buffer.data();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "IcdFrame.h"
+#include "base/RecordReader.h"
 #include "mdmi_platform/wall_clock.h"
 #include "tools/layout/LayoutEmMessage.h"
 
@@ -23,6 +24,10 @@ void ReplayTranslator::Translate(const RoutedInput& input, const std::vector<int
         return;
     }
     ++m_counts.inputs[source];
+    for (int k : kpis) {
+        if (static_cast<size_t>(k) >= m_counts.taken.size()) m_counts.taken.resize(static_cast<size_t>(k) + 1);
+        ++m_counts.taken[static_cast<size_t>(k)];
+    }
     // A time of 0 would make the plug-in stamp the wall clock.
     const unsigned long time = m_baseMicros + modemMicros != 0 ? m_baseMicros + modemMicros : 1;
     // Translators that stamp the wall clock stamp the input's time.
@@ -41,7 +46,7 @@ void ReplayTranslator::ApRecordsUntil(uint64_t modemMicros, bool last) {
             m_hasNextAp = m_ap->Next(m_nextAp);
             if (!m_hasNextAp) {
                 m_apDone = true;
-                if (m_ap->failed()) m_error = m_ap->error();
+                if (m_ap->failed()) SetError(m_ap->error());
                 return;
             }
         }
@@ -72,9 +77,9 @@ void ReplayTranslator::OnTrap(MonitorTrapType type, const uint8_t* payload, size
     try {
         Take(type, payload, length);
     } catch (const std::bad_alloc&) {
-        if (m_error.empty()) m_error = "out of memory";
+        SetError("out of memory");
     } catch (const std::exception& e) {
-        if (m_error.empty()) m_error = e.what();
+        SetError(e.what());
     }
 }
 
@@ -83,10 +88,10 @@ void ReplayTranslator::Take(MonitorTrapType type, const uint8_t* payload, size_t
     switch (type) {
         case libmdmonitor::TRAP_TYPE_PSTIME:
             // The modem's time counter (milliseconds) of the EM messages that follow.
-            if (length >= 6) {
-                const uint32_t ms = static_cast<uint32_t>(payload[2]) | static_cast<uint32_t>(payload[3]) << 8 |
-                                    static_cast<uint32_t>(payload[4]) << 16 | static_cast<uint32_t>(payload[5]) << 24;
-                m_emMicros = static_cast<uint64_t>(ms) * 1000;
+            {
+                RecordReader frame(payload, length);
+                const uint32_t ms = frame.u32(2);
+                if (frame.ok()) m_emMicros = static_cast<uint64_t>(ms) * 1000;
             }
             return;
         case libmdmonitor::TRAP_TYPE_ICD_RECORD:
@@ -145,6 +150,12 @@ void ReplayTranslator::OnMalformed() {
 void ReplayTranslator::Finish() {
     std::lock_guard<std::mutex> guard(m_lock);
     ApRecordsUntil(0, true);
+}
+
+void ReplayTranslator::SetError(const std::string& error) {
+    if (!m_error.empty()) return;
+    m_error = error;
+    m_hasError.store(true, std::memory_order_release);
 }
 
 ReplayCounts ReplayTranslator::Counts() {

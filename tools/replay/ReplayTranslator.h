@@ -26,6 +26,7 @@ struct ReplayCounts {
     uint64_t untaken[4] = {};   // inputs no KPI takes
     std::map<int, uint64_t> kpis;  // trap messages made, by kpiType
     uint64_t kpiTotal = 0;
+    std::vector<uint64_t> taken;   // inputs handed to each KPI, by kpiType
 };
 
 class ReplayTranslator : public TrapSink {
@@ -45,10 +46,12 @@ public:
     uint64_t KpiTotal() const { return m_kpiTotal.load(std::memory_order_relaxed); }
     // An AP records line that did not read (the replay stops); "" while all is well.
     std::string Error();
+    bool HasError() const { return m_hasError.load(std::memory_order_acquire); }
 
 private:
     // OnTrap under the lock.
     void Take(libmdmonitor::TRAP_TYPE type, const uint8_t* payload, size_t length);
+    void SetError(const std::string& error);
     void Translate(const RoutedInput& input, const std::vector<int>& kpis, uint64_t modemMicros,
                    const InputLabel& label, const TranslateContext* context);
     // AP records up to this modem time (all of them when last), each before the modem input of its time.
@@ -64,6 +67,7 @@ private:
     std::mutex m_lock;
     ReplayCounts m_counts;
     std::atomic<uint64_t> m_kpiTotal{0};
+    std::atomic<bool> m_hasError{false};
     uint64_t m_emMicros = 0;
     bool m_hasNextAp = false;
     bool m_apDone = false;

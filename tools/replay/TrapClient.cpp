@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "IcdFrame.h"
+#include "base/RecordReader.h"
 #include "libmdmonitor/transport/MCPHandler.h"
 #include "libmdmonitor/transport/TrapPacker.h"
 
@@ -31,8 +32,7 @@ bool TrapClient::TakeMark(TRAP_TYPE type, const uint8_t* payload, size_t length)
     if (!ParseIcdFrame(payload, length, view) || view.isRecord || view.id != kMarkIcdId ||
         view.bodyLength != kMarkBodyLength || std::memcmp(view.body, kMarkMagic, sizeof kMarkMagic) != 0)
         return false;
-    uint64_t n = 0;
-    for (int i = 7; i >= 0; --i) n = n << 8 | view.body[sizeof kMarkMagic + static_cast<size_t>(i)];
+    const uint64_t n = RecordReader(view.body, view.bodyLength).u64(sizeof kMarkMagic);
     {
         std::lock_guard<std::mutex> guard(m_markLock);
         if (n > m_lastMark) m_lastMark = n;
@@ -55,8 +55,7 @@ bool TrapClient::WaitForMark(uint64_t n, int timeoutMs) {
         m_sink.OnMalformed();
         return ::android::hardware::Void();
     }
-    const uint32_t length = static_cast<uint32_t>(frame[6]) | static_cast<uint32_t>(frame[7]) << 8 |
-                            static_cast<uint32_t>(frame[8]) << 16 | static_cast<uint32_t>(frame[9]) << 24;
+    const uint32_t length = RecordReader(frame, size).u32(6);
     if (!MCPHandler::IsPayloadLenValid(length) || length != size - kMcpHeaderLength) {
         m_sink.OnMalformed();
         return ::android::hardware::Void();
