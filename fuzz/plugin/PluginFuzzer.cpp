@@ -215,7 +215,7 @@ void OneInput(FuzzedDataProvider& in) {
             return;
         }
         default:
-            g_plugin->setModemBaseTime(in.ConsumeIntegral<uint32_t>());
+            g_plugin->setModemBaseTime(in.ConsumeIntegralInRange<unsigned int>(0, 4), in.ConsumeIntegral<uint32_t>());
             return;
     }
 }

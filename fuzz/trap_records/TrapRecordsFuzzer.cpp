@@ -77,8 +77,10 @@ void Ring(FuzzedDataProvider& in) {
         FUZZ_CHECK(ring.IsEmpty() == (used == 0) && ring.IsFull() == (used == capacity - 1), "empty/full");
         if (in.ConsumeBool()) {
             const int len = in.ConsumeIntegralInRange<int>(0, capacity + 2);
-            std::vector<uint8_t> record(static_cast<size_t>(len));
+            std::vector<uint8_t> record(static_cast<size_t>(len) + 1);  // never a null pointer
             for (uint8_t& b : record) b = counter++;
+            record.pop_back();
+            record.reserve(record.size() + 1);
             const bool ok = ring.CheckIn(record.data(), len);
             FUZZ_CHECK(ok == (len <= capacity - 1 - used), "check-in of %d with %d free", len, capacity - 1 - used);
             if (ok && len > 0) {
