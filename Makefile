@@ -6,7 +6,7 @@ JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev libssl-dev socat tshark zlib1g-dev
 
-.PHONY: all deps configure build test demo sanitize tsan tsafety bench clean
+.PHONY: all deps configure build test demo sanitize tsan tsafety bench fuzz clean
 
 all: build
 
@@ -63,5 +63,14 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in $$(find build-bench/bench -mindepth 2 -maxdepth 2 -type f -executable | sort); do echo "== $$b"; "$$b" || exit 1; done
 
+# The libFuzzer targets under fuzz/ (clang, ASan and UBSan; build-fuzz/), each run FUZZ_SECONDS on a copy of
+# its seed corpus, JOBS at a time.
+FUZZ_SECONDS ?= 30
+fuzz: PACKAGES += clang libclang-rt-14-dev
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMDMI_FUZZ=ON >/dev/null
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(JOBS)
+
 clean:
-	rm -rf build build-asan build-tsan build-tsafety build-bench
+	rm -rf build build-asan build-tsan build-tsafety build-bench build-fuzz

@@ -38,6 +38,7 @@ Switches Layout(FrameDecoder& d, unsigned int sim) {
 // The image with switch i of the array set to value; false when it does not lie inside.
 bool WithSwitch(std::vector<uint8_t>& image, const Switches& s, uint64_t i, uint64_t value) {
     if (i >= s.count) return false;
+    if (s.width == 0) return s.offset <= image.size();  // a switch of no bytes
     const uint64_t at = s.offset + i * s.width;
     if (s.offset > image.size() || s.width > image.size() || i > image.size() / (s.width == 0 ? 1 : s.width) ||
         at > image.size() || s.width > image.size() - at) return false;

@@ -1,5 +1,5 @@
 // The layout description file: loaded, then every lookup and accessor on what loaded. Beyond not crashing:
-// the name tables agree both ways (a name's ID names it back), and every EM and trace field the decoder
+// the name tables agree both ways (an ID's name has an ID, a name's ID has a name), and every EM and trace field the decoder
 // holds reads, on a frame that just covers it, exactly the bytes at its offset (value and buffer).
 #include <cstring>
 #include <memory>
@@ -97,11 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         TRAP_TYPE type = TRAP_TYPE_NONE;
         uint64_t id = 0;
-        if (d.GetMsgByString(n.name.c_str(), type, id)) {
-            const char* name = d.GetMsgString(type, id);
-            FUZZ_CHECK(name != nullptr && n.name == name, "%s has ID %llu, which names %s", n.name.c_str(),
-                       static_cast<unsigned long long>(id), name == nullptr ? "nothing" : name);
-        }
+        // Several names may share an ID (the last line names it), but a name's ID always names something.
+        if (d.GetMsgByString(n.name.c_str(), type, id))
+            FUZZ_CHECK(d.GetMsgString(type, id) != nullptr, "%s has ID %llu, which names nothing", n.name.c_str(),
+                       static_cast<unsigned long long>(id));
         uint64_t traceId = 0, emId = 0, offset = 0, fieldSize = 0;
         (void)d.GetTraceIDByString(n.name.c_str(), traceId);
         (void)d.GetEMIDByMsgID(n.id, emId);

@@ -105,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     struct Expected {
         std::vector<uint8_t> payload;
         bool mayBeMissing;
+        uint8_t dhlType;
     };
     std::vector<Expected> expected;
     std::vector<uint8_t> pendingTime;
@@ -123,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return;
         }
         if (type != DHL_ICD_TUNNELING && !pendingTime.empty()) {
-            expected.push_back({pendingTime, false});
+            expected.push_back({pendingTime, false, DHL_TIME_INFO});
             pendingTime.clear();
         }
-        expected.push_back({frame, type == DHL_ICD_TUNNELING});
+        expected.push_back({frame, type == DHL_ICD_TUNNELING, type});
     };
     for (int i = 0; i < 32 && in.remaining_bytes() > 0; ++i) {
         const uint8_t type = kTypes[in.ConsumeIntegralInRange<size_t>(0, sizeof kTypes - 1)];
@@ -139,14 +140,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<Trap> got = g_client->TakeThrough(closing);
     size_t j = 0;
     for (const Expected& e : expected) {
-        if (j < got.size() && got[j].payload == e.payload) {
-            FUZZ_CHECK(got[j].type >= TRAP_TYPE_OTA && got[j].type <= TRAP_TYPE_ICD_EVENT, "trap type %d",
-                       got[j].type);
+        // A time frame arrives as a PSTIME trap, an ICD frame as an ICD record or event, the rest as neither.
+        auto sameKind = [&](int trapType) {
+            if (e.dhlType == DHL_TIME_INFO) return trapType == TRAP_TYPE_PSTIME;
+            if (e.dhlType == DHL_ICD_TUNNELING) return trapType == TRAP_TYPE_ICD_RECORD || trapType == TRAP_TYPE_ICD_EVENT;
+            return trapType >= TRAP_TYPE_OTA && trapType <= TRAP_TYPE_IP && trapType != TRAP_TYPE_PSTIME;
+        };
+        if (j < got.size() && got[j].payload == e.payload && sameKind(got[j].type)) {
             ++j;
             continue;
         }
-        FUZZ_CHECK(e.mayBeMissing, "accepted frame of %zu bytes missing or changed (trap %zu of %zu)",
-                   e.payload.size(), j, got.size());
+        FUZZ_CHECK(e.mayBeMissing, "accepted frame of type %d, %zu bytes, missing or changed (trap %zu of %zu: %zu bytes)",
+                   e.dhlType, e.payload.size(), j, got.size(), j < got.size() ? got[j].payload.size() : 0);
     }
     FUZZ_CHECK(j == got.size(), "%zu traps arrived that no accepted frame explains", got.size() - j);
     return 0;

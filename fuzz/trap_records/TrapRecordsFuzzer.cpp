@@ -57,7 +57,8 @@ void ParseReceived(FuzzedDataProvider& in) {
     FUZZ_CHECK(received.discardInfo == nullptr ||
                    fuzz::Inside(received.discardInfo, TRAP_PART_HEADER_LEN, received.rawData, received.rawLen),
                "discard part outside the record");
-    if (received.trapData == nullptr || received.trapLen == 0) return;
+    // A part of an unknown kind is taken as no trap; only a trap part can be packed again.
+    if (received.trapType == TRAP_TYPE_NONE || received.trapData == nullptr || received.trapLen == 0) return;
     TrapPacker again(received.trapType, received.trapData, received.trapLen);
     FUZZ_CHECK(again.initialized && again.trapLen == received.trapLen &&
                    std::memcmp(again.trapData, received.trapData, received.trapLen) == 0,

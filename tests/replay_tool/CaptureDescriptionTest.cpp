@@ -14,6 +14,7 @@
 #include "tools/capture/CaptureDescription.h"
 #include "tools/common/ApRecordFile.h"
 #include "tools/common/DhlWriter.h"
+#include "tools/common/InputFile.h"
 #include "tools/common/TimeText.h"
 #include "tools/layout/LayoutEmMessage.h"
 #include "tools/replay/ReplayProgress.h"
@@ -256,6 +257,34 @@ TEST(CaptureDescription, EmFramesFollowTheDecodersReadingOfLongLayoutLines) {
     int64_t rat = 0;
     ASSERT_TRUE(view.getInt("mdmi_rat_info", rat));
     EXPECT_EQ(rat, 3);
+}
+
+// The host's input lines take an EM message only for one of the four SIMs: translators keep per-SIM state
+// indexed by it. (Found by fuzzing: any number was taken as the SIM.)
+TEST(HostInputLine, EmMessagesNameOneOfTheFourSims) {
+    struct Case {
+        const char* line;
+        bool taken;
+    } const cases[] = {
+        {"em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 0 mdmi_rat_info=3", true},
+        {"em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 3", true},
+        {"em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 4", false},
+        {"em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND -1", false},
+        {"em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 4294967296", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        HostInput input;
+        std::string why;
+        EXPECT_EQ(ParseHostInputLine(c.line, input, why), c.taken) << why;
+        if (c.taken) {
+            ASSERT_NE(input.em, nullptr);
+            EXPECT_GE(input.em->simIndex(), 0);
+            EXPECT_LE(input.em->simIndex(), 3);
+        } else {
+            EXPECT_NE(why.find("SIM 0 to 3"), std::string::npos) << why;
+        }
+    }
 }
 
 TEST(TimeText, ReadsUnitsAndRefusesTheRest) {
