@@ -7,7 +7,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev socat tshark zlib1g-dev \
                android-liblog-dev android-libutils-dev android-libboringssl-dev
 
-.PHONY: all deps configure build test demo sanitize tsan tsafety bench unsigned-char aarch64 aarch64-sanitize clean
+.PHONY: all deps configure build test demo sanitize tsan tsafety bench fuzz unsigned-char aarch64 aarch64-sanitize clean
 
 all: build
 
@@ -97,6 +97,15 @@ aarch64-sanitize:
 	ASAN_OPTIONS=detect_leaks=0 $(MAKE) aarch64 AARCH64_BUILD=build-aarch64-asan \
 	  CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DMDMI_SANITIZE=ON"
 
+# The libFuzzer targets under fuzz/ (clang, ASan and UBSan; build-fuzz/), each run FUZZ_SECONDS on a copy of
+# its seed corpus, JOBS at a time.
+FUZZ_SECONDS ?= 30
+fuzz: PACKAGES += clang libclang-rt-14-dev
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMDMI_FUZZ=ON >/dev/null
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(JOBS)
+
 clean:
-	rm -rf build build-asan build-tsan build-tsafety build-bench build-uchar build-aarch64 build-aarch64-asan \
-	  build-aarch64-sysroot
+	rm -rf build build-asan build-tsan build-tsafety build-bench build-fuzz build-uchar build-aarch64 \
+	  build-aarch64-asan build-aarch64-sysroot

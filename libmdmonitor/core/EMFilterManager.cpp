@@ -155,7 +155,8 @@ std::vector<uint8_t> EMFilterManager::SaveImage() const {
 }
 
 void EMFilterManager::RestoreImage(const std::vector<uint8_t>& saved) {
-    if (m_emFilterBuffer && saved.size() == m_emFilterBufferSize)
+    // An empty image has nothing to put back (and an empty vector may hold no buffer at all).
+    if (m_emFilterBuffer && saved.size() == m_emFilterBufferSize && !saved.empty())
         std::memcpy(m_emFilterBuffer.get(), saved.data(), saved.size());
 }
 

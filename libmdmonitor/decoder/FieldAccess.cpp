@@ -15,6 +15,11 @@ const FIELD_EM* FrameDecoder::FindMsg(uint64_t msgID) const {
     return it == m_mapMsg.end() ? nullptr : &it->second;
 }
 
+const FieldMap* FrameDecoder::GetEMFields(uint64_t msgID) const {
+    const FIELD_EM* msg = FindMsg(msgID);
+    return msg == nullptr ? nullptr : &msg->fields;
+}
+
 bool FrameDecoder::FieldVal(const FIELD_INFO& info, const uint8_t* data, size_t len, bool isSigned,
                             int64_t& value) const {
     if (ReadPosition(info, data, len, isSigned, value)) return true;

@@ -204,6 +204,14 @@ public:
     int MDInfo_GetEMFilterOffset(uint32_t simIndex, uint64_t& value) const;  // 0 found, 1 bad index, 2 not loaded
     bool IsSupportedDEF() const;
 
+    // ---- the layout as loaded, for tools that build frames the decoder must read back ----
+    const FIELD_INFO& GetMsgIDPosition() const { return m_msgID; }
+    const FIELD_INFO& GetMsgSIMIdxPosition() const { return m_msgSIMIdx; }
+    const FIELD_INFO& GetMsgPeerBufSizePosition() const { return m_msgPeerBufferSize; }
+    const LOADED_VALUE& GetMsgPeerBufHeaderSize() const { return m_msgPeerBufferHeaderSize; }
+    // The named fields of a message; null for an ID the layout does not know.
+    const FieldMap* GetEMFields(uint64_t msgID) const;
+
     // The frame cache written by ParseFrameInfo.
     LogCache& GetLogCache() { return m_logCache; }
 

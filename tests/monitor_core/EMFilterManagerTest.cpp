@@ -110,6 +110,21 @@ TEST_F(EMFilterManagerTest, MissingImageIsReportedAndEditsAreRefused) {
     manager.DumpEMFilterBufferToFile();  // nothing to write, nothing written
 }
 
+// An empty image file loads as an empty image: nothing to edit, and saving and putting it back touches no
+// buffer. (Found by fuzzing: restoring it passed a null source to memcpy, undefined even for no bytes.)
+TEST_F(EMFilterManagerTest, AnEmptyImageSavesAndRestoresAsNothing) {
+    auto manager = ManagerWith({});
+    EXPECT_EQ(0u, manager->GetBufferSize());
+    const std::vector<uint8_t> saved = manager->SaveImage();
+    EXPECT_TRUE(saved.empty());
+    manager->RestoreImage(saved);
+    EXPECT_EQ(0u, manager->GetBufferSize());
+    auto decoder = DecoderWithEmFilterInfo("empty", "EM_UPDATE_INFO_STATUS_SIZE,1\nEM_UPDATE_INFO_REQ_ARRAY_NUM,4\n"
+                                                    "EM_UPDATE_INFO_REQ_OFFSET_1,0\n");
+    EXPECT_FALSE(manager->Filter_EnableEM(decoder.get(), 0, 1));
+    EXPECT_TRUE(manager->Filter_UpdateDHLDataCheckSum());
+}
+
 // A sparse file of the given size under the device root.
 void WriteSparseDeviceFile(const std::string& devicePath, off_t size) {
     WriteDeviceFile(devicePath, {});

@@ -14,6 +14,7 @@
 #include "tools/capture/CaptureDescription.h"
 #include "tools/common/ApRecordFile.h"
 #include "tools/common/DhlWriter.h"
+#include "tools/common/InputFile.h"
 #include "tools/common/TimeText.h"
 #include "tools/layout/LayoutEmMessage.h"
 #include "tools/replay/ReplayProgress.h"
@@ -180,6 +181,109 @@ TEST(CaptureDescription, RefusesWhatItCannotWriteNamingTheLine) {
         std::string error;
         EXPECT_TRUE(Compose(dir, c.text, &error).empty());
         EXPECT_NE(error.find(dir / "d.txt" + c.message), std::string::npos) << error;
+    }
+}
+
+// Repeat blocks: nested at most kMaxRepeatDepth deep, and at most kMaxWrites frames in all, each refused at
+// the line that goes past it before anything is written; a block that writes nothing costs nothing however
+// often it repeats. (Found by fuzzing: 10,000 nested blocks overflowed the stack, huge counts ran forever.)
+TEST(CaptureDescription, RepeatBlocksAreBoundedInDepthAndInFrames) {
+    auto nested = [](size_t depth, const std::string& inner) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i) text += "repeat 1\n";
+        text += inner;
+        for (size_t i = 0; i < depth; ++i) text += "end\n";
+        return text;
+    };
+    const size_t limit = CaptureDescription::kMaxRepeatDepth;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;  // "" : the description is written
+        size_t frames;
+    } const cases[] = {
+        {"as deep as allowed", nested(limit, "time 1\n"), "", 1},
+        {"one level deeper", nested(limit + 1, "time 1\n"), ":" + std::to_string(limit + 1) + ": repeat blocks nest at most 64 deep", 0},
+        {"10,000 levels", nested(10000, "time 1\n"), ":" + std::to_string(limit + 1) + ": repeat blocks nest at most 64 deep", 0},
+        {"a huge count around nothing", "repeat 1000000000000\nend\ntime 1\n", "", 1},
+        {"nested huge counts around nothing", "repeat 4294967296\nrepeat 4294967296\nend\nend\ntime 1\n", "", 1},
+        {"two nested counts of 2^32", "time 0\nrepeat 4294967296\nrepeat 4294967296\ntime +1\nend\nend\n",
+         ":3: the description writes more than 100000000 frames", 0},
+        {"garbage counts as a frame", "repeat 1000000000000\ngarbage 00\nend\n", ":1: the description writes more than 100000000 frames", 0},
+        {"blocks that add up past the bound", "repeat 60000000\ntime +1\nend\nrepeat 60000000\ntime +1\nend\n",
+         ":4: the description writes more than 100000000 frames", 0},
+        {"a count that wraps 64 bits", "repeat 4294967296\nrepeat 4294967296\nrepeat 2\ntime 1\nend\nend\nend\n",
+         ":2: the description writes more than 100000000 frames", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string error;
+        const auto started = std::chrono::steady_clock::now();
+        const std::vector<Frame> frames = Compose(dir, c.text, &error);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        if (c.message.empty()) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(frames.size(), c.frames);
+        } else {
+            EXPECT_TRUE(frames.empty());
+            EXPECT_NE(error.find(dir / "d.txt" + c.message), std::string::npos) << error;
+        }
+    }
+}
+
+// The positions frames are built with come from what the monitor's decoder loaded: a layout line longer than
+// the decoder's line buffer is read as the decoder cuts it, not whole. (Found by fuzzing: the tools read the
+// SIM field position below as unusable, the monitor as offset 2, size 1.)
+TEST(CaptureDescription, EmFramesFollowTheDecodersReadingOfLongLayoutLines) {
+    TempDir dir;
+    std::string layout = ReadFile(Layout());
+    const std::string line = "SIM_IDX_OFFSET,2,1\n";
+    const size_t at = layout.find(line);
+    ASSERT_NE(at, std::string::npos);
+    std::string longLine = "SIM_IDX_OFFSET,2,1";
+    longLine += std::string(FrameDecoder::kLineBufferSize - 1 - longLine.size(), ' ');
+    longLine += "7\n";  // beyond the decoder's buffer: not part of the line it reads
+    layout.replace(at, line.size(), longLine);
+    WriteFile(dir / "long.dat", layout);
+    const FrameDecoder* decoder = FrameDecoder::GetInstance((dir / "long.dat").c_str());
+    ASSERT_TRUE(decoder->IsLoaded());
+
+    const std::vector<Frame> frames = Compose(dir, "layout long.dat\nem MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 2 mdmi_rat_info=3\n");
+    ASSERT_EQ(frames.size(), 1u);
+    LayoutEmMessage view;
+    ASSERT_TRUE(view.Bind(*decoder, frames[0].bytes.data(), frames[0].bytes.size()));
+    EXPECT_EQ(view.simIndex(), 2);
+    int64_t rat = 0;
+    ASSERT_TRUE(view.getInt("mdmi_rat_info", rat));
+    EXPECT_EQ(rat, 3);
+}
+
+// The host's input lines take an EM message only for one of the four SIMs: translators keep per-SIM state
+// indexed by it. (Found by fuzzing: any number was taken as the SIM.)
+TEST(HostInputLine, EmMessagesNameOneOfTheFourSims) {
+    struct Case {
+        const char* line;
+        bool taken;
+    } const cases[] = {
+        {"em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 0 mdmi_rat_info=3", true},
+        {"em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 3", true},
+        {"em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 4", false},
+        {"em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND -1", false},
+        {"em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 4294967296", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        HostInput input;
+        std::string why;
+        EXPECT_EQ(ParseHostInputLine(c.line, input, why), c.taken) << why;
+        if (c.taken) {
+            ASSERT_NE(input.em, nullptr);
+            EXPECT_GE(input.em->simIndex(), 0);
+            EXPECT_LE(input.em->simIndex(), 3);
+        } else {
+            EXPECT_NE(why.find("SIM 0 to 3"), std::string::npos) << why;
+        }
     }
 }
 

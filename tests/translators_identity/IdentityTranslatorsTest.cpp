@@ -298,6 +298,42 @@ TEST(RoamingIndicator, OnlyTheDigitsUsedMustBeDelivered) {
     EXPECT_EQ(h.ap(kpi::roamingIndicator, 21, five).result, 2) << "the fifth digit is missing";
 }
 
+// The operator name is a UTF8String: a peer's strict decoder refuses the whole trap when it is not UTF-8.
+// Well-formed text stays as it is; each ill-formed sequence becomes one U+FFFD.
+TEST(RoamingIndicator, OperatorNameIsAlwaysUtf8) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string expected;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"ASCII", "Test", "Test"},
+        {"two, three and four byte characters", "Caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x93\xB6", "Caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x93\xB6"},
+        {"Latin-1 byte", "Caf\xE9", "Caf" + fffd},
+        {"lone continuation bytes", "\x80\xBFok", fffd + fffd + "ok"},
+        {"cut three-byte sequence", "a\xE4\xB8", "a" + fffd},
+        {"cut sequence before ASCII", "\xE4\xB8z", fffd + "z"},
+        {"overlong slash", "\xC0\xAF", fffd + fffd},
+        {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        {"bytes never in UTF-8", "\xFE\xFF", fffd + fffd},
+        {"the fuzzed name", "\x9f\xff\x01", fffd + fffd + "\x01"},
+    };
+    auto& h = PluginHarness::Get();
+    for (const Case& c : cases) {
+        auto out = h.ap(kpi::roamingIndicator, 21, Roaming(1, 1, 0, "310260", c.name));
+        ASSERT_EQ(out.result, 1) << c.what;
+        auto v = h.decode<RoamingIndicator_t>(kpi::roamingIndicator, out);
+        ASSERT_TRUE(v) << c.what;
+        EXPECT_EQ(mdmi_test::Text(v->operatorName), c.expected) << c.what;
+        char why[128] = {0};
+        size_t whyLen = sizeof(why);
+        EXPECT_EQ(asn_check_constraints(h.descriptor(kpi::roamingIndicator), v.get(), why, &whyLen), 0)
+            << c.what << ": " << why;
+    }
+}
+
 TEST(FooBar, LogsTheTestMessageAndNeverReportsAValue) {
     auto& h = PluginHarness::Get();
     mdmi_platform::ScopedLogCapture capture;

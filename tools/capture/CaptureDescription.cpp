@@ -13,7 +13,6 @@
 #include "tools/common/TimeText.h"
 #include "tools/layout/EmFrameBuilder.h"
 #include "tools/layout/LayoutLoad.h"
-#include "tools/layout/LayoutPositions.h"
 
 struct CaptureCommand {
     enum Kind { Time, Icd, Frame, Garbage, Repeat } kind;
@@ -23,10 +22,14 @@ struct CaptureCommand {
     uint8_t frameType = 0;           // Frame (an EM message is a prebuilt primitive frame)
     std::vector<uint8_t> bytes;      // Icd: the frame, stamped when written; Frame, Garbage
     uint64_t count = 0;              // Repeat
+    uint64_t writes = 0;             // frames and garbage runs written, repeats included
     std::vector<std::unique_ptr<CaptureCommand>> block;
 };
 
 namespace {
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+uint64_t SaturatingMul(uint64_t a, uint64_t b) { return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b; }
 
 std::string Folder(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -52,10 +55,14 @@ public:
         }
         if (!m_layoutOverride.empty() && !UseLayout(m_layoutOverride, error)) return false;
         bool ended = false;
-        if (!Block(file, out, ended, error)) return false;
+        uint64_t writes = 0;
+        if (!Block(file, out, ended, writes, error)) return false;
         if (ended) return Fail("'end' without 'repeat'", error);
+        m_writes = writes;
         return true;
     }
+
+    uint64_t writes() const { return m_writes; }
 
     const std::string& layout() const { return m_layoutPath; }
 
@@ -72,14 +79,15 @@ private:
             error = load.error;
             return false;
         }
-        LayoutPositions positions;
-        if (!ReadLayoutPositions(path, positions, error)) return false;
-        m_builder = std::make_unique<EmFrameBuilder>(*load.decoder, std::move(positions));
+        m_builder = std::make_unique<EmFrameBuilder>(*load.decoder);
         m_layoutPath = path;
         return true;
     }
 
-    bool Block(std::istream& file, std::vector<std::unique_ptr<CaptureCommand>>& out, bool& ended, std::string& error) {
+    // writes: what the block writes, counted as it is read, so that a description too large is refused
+    // before anything is written.
+    bool Block(std::istream& file, std::vector<std::unique_ptr<CaptureCommand>>& out, bool& ended, uint64_t& writes,
+               std::string& error) {
         std::string text;
         while (std::getline(file, text)) {
             ++m_line;
@@ -96,7 +104,15 @@ private:
             auto command = std::make_unique<CaptureCommand>();
             command->line = m_line;
             if (!Line(kind, in, file, *command, error)) return false;
-            if (kind != "layout") out.push_back(std::move(command));
+            if (kind == "layout") continue;
+            writes = SaturatingAdd(writes, command->writes);
+            if (writes > CaptureDescription::kMaxWrites) {
+                m_line = command->line;
+                return Fail("the description writes more than " + std::to_string(CaptureDescription::kMaxWrites) +
+                                " frames",
+                            error);
+            }
+            out.push_back(std::move(command));
         }
         return true;
     }
@@ -116,6 +132,7 @@ private:
             std::string t;
             in >> t;
             c.kind = CaptureCommand::Time;
+            c.writes = 1;
             c.relative = !t.empty() && t[0] == '+';
             if (!ParseTimeText(c.relative ? t.substr(1) : t, c.micros))
                 return Fail("expected: time TIME or time +TIME (e.g. 1500, 1.5s, +10ms)", error);
@@ -132,6 +149,7 @@ private:
             if (kIcdFrameHeaderSize + body.size() > DhlWriter::kMaxPayload)
                 return Fail("the ICD body does not fit one frame", error);
             c.kind = CaptureCommand::Icd;
+            c.writes = 1;
             c.bytes = MakeIcdFrame(view.isRecord, view.isRecord ? 0 : (v1 ? 1 : 2), view.version, view.id, 0, 0, body);
             return true;
         }
@@ -142,6 +160,7 @@ private:
             in >> typeText;
             if (!ParseInputNumber(typeText, type) || type < 0 || type > 255) return Fail("expected: frame TYPE [HEX]", error);
             c.kind = CaptureCommand::Frame;
+            c.writes = 1;
             c.frameType = static_cast<uint8_t>(type);
             if (!AppendInputHex(Rest(in), c.bytes)) return Fail("malformed hex bytes", error);
             if (c.bytes.empty() || c.bytes.size() > DhlWriter::kMaxPayload) return Fail("a frame carries 1 to 65535 bytes", error);
@@ -149,6 +168,7 @@ private:
         }
         if (kind == "garbage") {
             c.kind = CaptureCommand::Garbage;
+            c.writes = 1;
             if (!AppendInputHex(Rest(in), c.bytes) || c.bytes.empty()) return Fail("expected: garbage HEX", error);
             static const uint8_t kSync[4] = {0xAC, 0xDB, 0xCF, 0xE5};
             if (std::search(c.bytes.begin(), c.bytes.end(), kSync, kSync + 4) != c.bytes.end())
@@ -160,15 +180,24 @@ private:
             long long count = -1;
             in >> countText;
             if (!ParseInputNumber(countText, count) || count < 0) return Fail("expected: repeat N", error);
+            if (m_depth == CaptureDescription::kMaxRepeatDepth)
+                return Fail("repeat blocks nest at most " + std::to_string(CaptureDescription::kMaxRepeatDepth) +
+                                " deep",
+                            error);
             c.kind = CaptureCommand::Repeat;
             c.count = static_cast<uint64_t>(count);
             const int opened = m_line;
             bool ended = false;
-            if (!Block(file, c.block, ended, error)) return false;
+            uint64_t blockWrites = 0;
+            ++m_depth;
+            const bool read = Block(file, c.block, ended, blockWrites, error);
+            --m_depth;
+            if (!read) return false;
             if (!ended) {
                 m_line = opened;
                 return Fail("'repeat' without 'end'", error);
             }
+            c.writes = SaturatingMul(c.count, blockWrites);
             return true;
         }
         return Fail("unknown line kind '" + kind + "'", error);
@@ -212,6 +241,7 @@ private:
         }
         std::string why;
         c.kind = CaptureCommand::Frame;
+        c.writes = 1;
         c.frameType = libmdmonitor::DHL_PRIMITIVE;
         if (!m_builder->Build(msg, c.bytes, why)) return Fail(why, error);
         return true;
@@ -222,6 +252,8 @@ private:
     std::string m_layoutPath;
     std::unique_ptr<EmFrameBuilder> m_builder;
     int m_line = 0;
+    size_t m_depth = 0;
+    uint64_t m_writes = 0;
 };
 
 }  // namespace
@@ -235,6 +267,7 @@ bool CaptureDescription::Load(const std::string& path, const std::string& layout
     Parser parser(path, layoutOverride);
     const bool ok = parser.Parse(m_commands, m_error);
     m_layout = parser.layout();
+    m_writes = ok ? parser.writes() : 0;
     return ok;
 }
 
@@ -275,6 +308,8 @@ bool CaptureDescription::Run(const std::vector<std::unique_ptr<CaptureCommand>>&
                 ok = out.WriteGarbage(c->bytes.data(), c->bytes.size());
                 break;
             case CaptureCommand::Repeat:
+                // A block that writes nothing is not run at all, however often it repeats.
+                if (c->writes == 0) break;
                 for (uint64_t i = 0; ok && i < c->count; ++i) ok = Run(c->block, out);
                 break;
         }

@@ -26,6 +26,12 @@ struct CaptureCommand;
 
 class CaptureDescription {
 public:
+    // Repeat blocks nest at most this deep (reading, writing and freeing them recurse once per level).
+    static constexpr size_t kMaxRepeatDepth = 64;
+    // A description writes at most this many frames (garbage runs counted as frames), repeats included:
+    // over a gigabyte of capture at the smallest frames.
+    static constexpr uint64_t kMaxWrites = 100000000;
+
     CaptureDescription();
     ~CaptureDescription();
     CaptureDescription(const CaptureDescription&) = delete;
@@ -38,6 +44,8 @@ public:
     bool Write(DhlWriter& out);
 
     const std::string& error() const { return m_error; }
+    // Frames (and garbage runs) Write will write, repeats included; 0 before a successful Load.
+    uint64_t writes() const { return m_writes; }
     // The layout the em lines were laid out with ("" when none was needed).
     const std::string& layout() const { return m_layout; }
 
@@ -49,4 +57,5 @@ private:
     std::string m_layout;
     uint64_t m_clockMicros = 0;
     uint16_t m_frameNumber = 0;
+    uint64_t m_writes = 0;
 };

@@ -114,7 +114,9 @@ bool ParseHostInputLine(const std::string& line, HostInput& input, std::string& 
     } else if (kind == "em") {
         long long sim = 0;
         in >> versionText;
-        if (idText.empty() || !ParseInputNumber(versionText, sim)) return fail("expected: em NAME SIM [PATH=INT...]");
+        // Translators index per-SIM state by it: only the four SIMs a device has.
+        if (idText.empty() || !ParseInputNumber(versionText, sim) || sim < 0 || sim > 3)
+            return fail("expected: em NAME SIM [PATH=INT...] (SIM 0 to 3)");
         input.source = KPI_SOURCE_EM;
         input.em = std::make_shared<MapEmMessage>(idText, static_cast<int>(sim));
         std::string field;

@@ -40,8 +40,8 @@ bool Inside(const std::string& what, uint64_t end, std::string& error) {
 
 }  // namespace
 
-EmFrameBuilder::EmFrameBuilder(const FrameDecoder& decoder, LayoutPositions positions)
-    : m_decoder(decoder), m_positions(std::move(positions)) {}
+EmFrameBuilder::EmFrameBuilder(const FrameDecoder& decoder)
+    : m_decoder(decoder), m_positions(LayoutPositionsOf(decoder)) {}
 
 // The raw SIM field value the decoder maps to this SIM, found by asking the decoder.
 bool EmFrameBuilder::SimValue(int sim, uint64_t& raw, std::string& error) {
@@ -89,17 +89,15 @@ bool EmFrameBuilder::Build(const EmMessageValues& msg, std::vector<uint8_t>& fra
     if (!Inside("MSG_ID_OFFSET", End(idPos.offset, idPos.size), error) ||
         !Inside("SIM_IDX_OFFSET", End(simPos.offset, simPos.size), error))
         return false;
-    auto fieldsEnd = m_positions.fieldsEnd.find(msg.name);
-    if (fieldsEnd != m_positions.fieldsEnd.end() &&
-        !Inside(msg.name + " field " + fieldsEnd->second.field, fieldsEnd->second.end, error))
-        return false;
+    const LayoutReach reach = FieldsReach(m_decoder, msgId);
+    if (!reach.field.empty() && !Inside(msg.name + " field " + reach.field, reach.end, error)) return false;
     uint64_t simRaw = 0;
     if (!SimValue(msg.sim, simRaw, error)) return false;
 
     frame.assign(msg.minLength, 0);
     Grow(frame, idPos.offset + idPos.size);
     Grow(frame, simPos.offset + simPos.size);
-    if (fieldsEnd != m_positions.fieldsEnd.end()) Grow(frame, fieldsEnd->second.end);
+    if (!reach.field.empty()) Grow(frame, reach.end);
     PutLE(frame, idPos.offset, idPos.size, msgId);
     PutLE(frame, simPos.offset, simPos.size, simRaw);
 

@@ -29,8 +29,8 @@ struct EmMessageValues {
 
 class EmFrameBuilder {
 public:
-    // decoder: loaded from the same file as positions.
-    EmFrameBuilder(const libmdmonitor::FrameDecoder& decoder, LayoutPositions positions);
+    // Every position comes from what the decoder loaded.
+    explicit EmFrameBuilder(const libmdmonitor::FrameDecoder& decoder);
 
     // False with a reason when the message or a field is unknown, a value does not fit its field, or the
     // frame would not read back as written.

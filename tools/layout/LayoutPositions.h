@@ -1,12 +1,13 @@
-// The frame-wide positions of a layout description file that the decoder keeps to itself: where a primitive
-// frame holds its message ID, SIM field and peer buffer size, the peer buffer header size, and how far each
-// message's fields reach. Frames are built with them (EmFrameBuilder); everything per field comes from the
-// decoder. Lines are read as the decoder reads them: trimmed, '#NAME' section headers, comma tokens.
+// The frame-wide positions of a layout that frames are built with (EmFrameBuilder): where a primitive frame
+// holds its message ID, SIM field and peer buffer size, the peer buffer header size, and how far a message's
+// fields reach. They are taken from what the monitor's decoder loaded, so that a frame is laid out by the
+// one reading of the file that will also read it back.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+
+#include "libmdmonitor/decoder/FrameDecoder.h"
 
 struct LayoutPosition {
     bool valid = false;
@@ -26,9 +27,8 @@ struct LayoutPositions {
     LayoutPosition peerSize;
     bool hasPeerHeaderSize = false;
     uint64_t peerHeaderSize = 0;
-    // Message name -> its furthest field, from MSG_INFO.
-    std::map<std::string, LayoutReach> fieldsEnd;
 };
 
-// False with a reason when the file cannot be read.
-bool ReadLayoutPositions(const std::string& path, LayoutPositions& out, std::string& error);
+LayoutPositions LayoutPositionsOf(const libmdmonitor::FrameDecoder& decoder);
+// The furthest field of a message; an empty field name when the message has none.
+LayoutReach FieldsReach(const libmdmonitor::FrameDecoder& decoder, uint64_t msgID);

@@ -12,6 +12,7 @@
 #include "translators/common/DigitList.h"
 #include "translators/common/TranslatorForm.h"
 #include "translators/common/TranslatorLog.h"
+#include "translators/common/Utf8Text.h"
 
 using mdmi::AsnValue;
 
@@ -77,7 +78,8 @@ public:
 
         AsnValue<RoamingIndicator_t> v(asnDescriptor());
         v->isRoaming = roamingByte == 0 ? 1 : 0;
-        if (nameLength > 0 && !mdmi::SetOctets(v->operatorName, name, nameLength)) {
+        // The operator name comes from the AP side as bytes; the member is a UTF8String.
+        if (nameLength > 0 && !mdmi::SetUtf8Text(v->operatorName, name, nameLength)) {
             KPI_LOG(*this, ANDROID_LOG_ERROR, "OOM calloc failed!");
             return;
         }

@@ -1,0 +1,73 @@
+// Text from the device for a UTF8String member: peers decode with strict decoders that refuse the whole
+// trap when one string is not UTF-8, so each ill-formed sequence becomes U+FFFD (one per maximal ill-formed
+// subpart, the Unicode practice) and well-formed text is kept byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "OCTET_STRING.h"
+#include "translators/common/AsnHelpers.h"
+
+namespace mdmi {
+
+// Length of the well-formed sequence at p (1 to 4), or 0 with `bad` set to the length of its maximal
+// ill-formed subpart (at least 1). Overlong forms, surrogates and values past U+10FFFF are ill-formed.
+inline size_t Utf8SequenceLength(const uint8_t* p, size_t n, size_t& bad) {
+    const uint8_t b0 = p[0];
+    bad = 1;
+    if (b0 < 0x80) return 1;
+    size_t need;
+    uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 3;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 4;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    for (size_t i = 1; i < need; ++i) {
+        if (i >= n) return 0;
+        const uint8_t b = p[i];
+        const bool fits = i == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+        if (!fits) return 0;
+        bad = i + 1;
+    }
+    return need;
+}
+
+// The bytes as well-formed UTF-8.
+inline std::string WellFormedUtf8(const void* bytes, size_t n) {
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    std::string out;
+    out.reserve(n);
+    size_t i = 0;
+    while (i < n) {
+        size_t bad = 0;
+        const size_t len = Utf8SequenceLength(p + i, n - i, bad);
+        if (len > 0) {
+            out.append(reinterpret_cast<const char*>(p + i), len);
+            i += len;
+        } else {
+            out.append(kReplacement, 3);
+            i += bad;
+        }
+    }
+    return out;
+}
+
+// Sets a UTF8String to the bytes as well-formed UTF-8. False when out of memory.
+inline bool SetUtf8Text(OCTET_STRING_t& s, const void* bytes, size_t n) {
+    const std::string text = WellFormedUtf8(bytes, n);
+    return SetOctets(s, text.data(), text.size());
+}
+
+}  // namespace mdmi
