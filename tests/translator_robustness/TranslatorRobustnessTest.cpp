@@ -5,6 +5,8 @@
 // with its KPI's type.
 #include <gtest/gtest.h>
 
+#include "asn_application.h"
+
 #include <cstdio>
 #include <random>
 #include <set>
@@ -53,6 +55,13 @@ void ExpectSound(int kpiType, const Outcome& out, const std::string& what) {
     const asn_dec_rval_t rv = ber_decode(nullptr, d, &value, out.trap.value, out.trap.valueLength);
     EXPECT_EQ(rv.code, RC_OK) << what;
     EXPECT_EQ(rv.consumed, out.trap.valueLength) << what;
+    // Within its type's own constraints too (UTF-8 text, sizes): a strict decoder at a peer refuses the
+    // whole trap otherwise.
+    char why[256] = {};
+    size_t whyLength = sizeof why;
+    if (rv.code == RC_OK) {
+        EXPECT_EQ(asn_check_constraints(d, value, why, &whyLength), 0) << what << ": " << why;
+    }
     ASN_STRUCT_FREE(*d, value);
 }
 

@@ -254,3 +254,27 @@ TEST_F(WifiScanEvent, RefusalsAndEntriesBeyondTheRecord) {
         EXPECT_TRUE(out.message.empty()) << c.what;
     }
 }
+
+// An SSID is any 32 bytes on the air, but the member is UTF-8 text: each ill-formed sequence becomes U+FFFD
+// and well-formed text stays as it is, so that a strict decoder at a peer takes the trap.
+TEST_F(WifiScanEvent, SsidBytesThatAreNotUtf8BecomeReplacementCharacters) {
+    struct Case {
+        const char* what;
+        std::string ssid, expected;
+    } const cases[] = {
+        {"plain text", "Caf\xC3\xA9 Wi-Fi", "Caf\xC3\xA9 Wi-Fi"},
+        {"a lone high byte", "Home\xFFNet", "Home\xEF\xBF\xBDNet"},
+        {"a cut two-byte sequence", "Net\xC3", "Net\xEF\xBF\xBD"},
+        {"an overlong slash", "a\xC0\xAF", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        ScanRecord r = Empty();
+        Bss b = Home();
+        b.ssid = RecordText(c.ssid, static_cast<int64_t>(c.ssid.size()));
+        r.bss = {b};
+        ScanValue v;
+        ASSERT_TRUE(Scan(r, v)) << c.what;
+        ASSERT_EQ(v.bss.size(), 1u) << c.what;
+        EXPECT_EQ(v.bss[0].ssid, c.expected) << c.what;
+    }
+}

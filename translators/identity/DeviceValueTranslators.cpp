@@ -38,7 +38,7 @@ MDMI_TRANSLATOR(deviceName) {
     const int length = __system_property_get("ro.product.model", model);
     if (length <= 0 || model[0] == '\0') return;
     AsnValue<DeviceName_t> v(asnDescriptor());
-    if (!mdmi::SetOctets(*v, model, std::strlen(model))) return;
+    if (!mdmi::SetUtf8Text(*v, model, std::strlen(model))) return;
     v.encodeInto(kpiObj);
 }
 

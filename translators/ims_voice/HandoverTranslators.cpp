@@ -7,6 +7,7 @@
 #include "LteToWifiHandover.h"
 #include "WifiDpdIntervalEvent.h"
 #include "WifiToLteHandover.h"
+#include "translators/common/Utf8Text.h"
 #include "translators/ims_voice/ImsInputs.h"
 
 namespace {
@@ -131,7 +132,7 @@ bool FillApHandover(Reader& r, typename D::Value& v) {
     const uint8_t* apn = r.bytes(D::kBytes + addressLength, apnLength);
     if (!r.ok()) return false;
     Ims_HandoverSuccess_t& success = D::Success(*outcome);
-    if (apnLength > 0 && !mdmi::SetOctets(success.apn, apn, apnLength)) return OutOfMemory(r);
+    if (apnLength > 0 && !mdmi::SetUtf8Text(success.apn, apn, apnLength)) return OutOfMemory(r);
     const unsigned sim = r.translator().GetEventSimId();
     success.callActive = sim < mdmi::ims::kSims && D::callActive[sim];
     return true;
@@ -168,7 +169,7 @@ bool FillEmHandover(EmReader& r, typename D::Value& v) {
     const void* nul = std::memchr(apn, 0, length);
     const size_t apnLength = nul == nullptr ? length : static_cast<size_t>(static_cast<const uint8_t*>(nul) - apn);
     Ims_HandoverSuccess_t& success = D::Success(*outcome);
-    if (!mdmi::SetOctets(success.apn, apn, apnLength)) return r.fail();
+    if (!mdmi::SetUtf8Text(success.apn, apn, apnLength)) return r.fail();
     success.callActive = r.i32("para.is_call_active") != 0;
     return r.ok();
 }

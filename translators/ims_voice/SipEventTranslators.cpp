@@ -6,6 +6,7 @@
 #include "SipPublishEvent.h"
 #include "SipRegistrationEvent.h"
 #include "SipSubscriptionEvent.h"
+#include "translators/common/Utf8Text.h"
 #include "translators/ims_voice/ImsInputs.h"
 #include "translators/ims_voice/SipText.h"
 
@@ -115,7 +116,7 @@ constexpr std::string_view kEventHeader = "Event: ";
 template <typename AnyReader>
 bool AddEventType(AnyReader& r, SipSubscriptionEvent_t& v, std::string_view type) {
     auto* text = mdmi::AppendNew<UTF8String_t>(v.eventTypes.list);
-    if (text != nullptr && mdmi::SetOctets(*text, type.data(), type.size())) return true;
+    if (text != nullptr && mdmi::SetUtf8Text(*text, type.data(), type.size())) return true;
     if constexpr (std::is_same_v<AnyReader, Reader>) KPI_LOG(r.translator(), ANDROID_LOG_ERROR, "OOM!");
     return r.fail();
 }

@@ -8,6 +8,7 @@
 #include "WifiDisconnectionEvent.h"
 #include "translators/common/TranslatorForm.h"
 #include "translators/common/TranslatorLog.h"
+#include "translators/common/Utf8Text.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ size_t TextLength(int32_t length) { return length < 1 ? 0 : static_cast<size_t>(
 bool CopyText(Reader& r, UTF8String_t& s, size_t at, size_t length) {
     const uint8_t* text = r.bytes(at, length);
     if (text == nullptr) return false;  // past the record
-    if (mdmi::SetOctets(s, text, length)) return true;
+    if (mdmi::SetUtf8Text(s, text, length)) return true;
     KPI_LOG(r.translator(), ANDROID_LOG_ERROR, "OOM to calloc!");
     return r.fail();
 }

@@ -8,6 +8,7 @@
 #include "translators/common/RefusedInput.h"
 #include "translators/common/TranslatorForm.h"
 #include "translators/common/TranslatorLog.h"
+#include "translators/common/Utf8Text.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool FillInformation(Reader& r, WifiInformation_t& v) {
         if (length < 1) continue;
         const uint8_t* text = r.bytes(at, static_cast<size_t>(length));
         if (text == nullptr) return false;  // a text past the record
-        if (!mdmi::SetOctets(v.*kTextMembers[i], text, static_cast<size_t>(length))) {
+        if (!mdmi::SetUtf8Text(v.*kTextMembers[i], text, static_cast<size_t>(length))) {
             KPI_LOG(r.translator(), ANDROID_LOG_ERROR, "OOM to calloc!");
             return r.fail();
         }

@@ -8,6 +8,7 @@
 #include "translators/common/TimeStamp.h"
 #include "translators/common/TranslatorForm.h"
 #include "translators/common/TranslatorLog.h"
+#include "translators/common/Utf8Text.h"
 #include "translators/wifi/WifiCodes.h"
 
 namespace {
@@ -63,9 +64,9 @@ bool ReadBss(Reader& r, size_t& at, Wifi_Bss_t& b) {
     at += size;
 
     size_t field = bss::kTexts;
-    if (!mdmi::SetOctets(b.ssid, e.bytes(field, ssidLength), ssidLength)) return OutOfMemory(r);
+    if (!mdmi::SetUtf8Text(b.ssid, e.bytes(field, ssidLength), ssidLength)) return OutOfMemory(r);
     field += ssidLength;
-    if (!mdmi::SetOctets(b.bssid, e.bytes(field, bssidLength), bssidLength)) return OutOfMemory(r);
+    if (!mdmi::SetUtf8Text(b.bssid, e.bytes(field, bssidLength), bssidLength)) return OutOfMemory(r);
     field += bssidLength;
     for (uint64_t i = 0; i < levels; ++i, field += bss::kLevel)
         if (!mdmi::AppendInt(b.signalLevels.list, e.s32(field))) return OutOfMemory(r);
