@@ -215,3 +215,29 @@ TEST_F(SamplePcap, FrameTimesAreTheKpisTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pcap that cannot be written stops the replay with the reason; one that would overwrite an input is
+// refused before anything is read, and the input stays as it was.
+TEST(ReplayPcapOutput, FailedWriteAndInputsAreReported) {
+    TempDir dir;
+    const std::string capture = MakeSampleCapture(dir);
+    ASSERT_FALSE(capture.empty());
+    std::vector<std::string> args = SampleReplayArgs(capture, "hex");
+    args.push_back("--pcap");
+    args.push_back("/dev/full");
+    const ToolResult full = RunTool(args);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("writing the pcap: /dev/full: "), std::string::npos) << full.err;
+
+    const std::string before = ReadFile(capture);
+    args.back() = capture;
+    const ToolResult over = RunTool(args);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.err.find("the capture"), std::string::npos) << over.err;
+    EXPECT_EQ(over.out, "");
+    EXPECT_EQ(ReadFile(capture), before);
+}
+
+}  // namespace

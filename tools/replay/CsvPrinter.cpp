@@ -234,12 +234,15 @@ void CsvPrinter::Write(int kpiType, const std::string& name, asn_TYPE_descriptor
         f.file = std::make_unique<OutputFile>();
         const std::string path = m_dir + "/" + name + ".csv";
         const std::string header = HeaderRow(type);
-        if (!f.file->Open(path, m_inputs) || !f.file->Write(header.data(), header.size())) {
-            m_error = f.file->error();
-            return;
-        }
+        if (!f.file->Open(path, m_inputs) || !f.file->Write(header.data(), header.size())) return Fail(f.file->error());
     }
-    if (!f.file->Write(rows.data(), rows.size())) m_error = f.file->error();
+    if (!f.file->Write(rows.data(), rows.size())) Fail(f.file->error());
+}
+
+void CsvPrinter::Fail(const std::string& error) {
+    if (!m_error.empty()) return;
+    m_error = error;
+    m_failed.store(true, std::memory_order_release);
 }
 
 bool CsvPrinter::Close(std::string& error) {
@@ -249,7 +252,7 @@ bool CsvPrinter::Close(std::string& error) {
             f.Abandon();
             continue;
         }
-        if (f.isOpen() && !f.Commit()) m_error = f.error();
+        if (f.isOpen() && !f.Commit()) Fail(f.error());
     }
     m_files.clear();
     error = m_error;

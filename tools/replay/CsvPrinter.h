@@ -12,6 +12,7 @@
 // row of its own.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,8 +36,7 @@ public:
     // Puts the files of the folder in place; false with the first that failed.
     bool Close(std::string& error);
     // A file of the folder that could not be written (the replay stops); "" while all is well.
-    bool failed() const { return !m_error.empty(); }
-    const std::string& error() const { return m_error; }
+    bool failed() const { return m_failed.load(std::memory_order_acquire); }
 
     // The header row of a KPI of this type and the rows of one value (each ending in a line end), for
     // the tests and the benchmark as for the output.
@@ -49,6 +49,7 @@ private:
         std::unique_ptr<OutputFile> file;
     };
     void Write(int kpiType, const std::string& name, asn_TYPE_descriptor_t* type, const std::string& rows);
+    void Fail(const std::string& error);
 
     KpiOutput& m_out;
     const std::string m_dir;
@@ -57,4 +58,5 @@ private:
     int m_lastKpi = -1;
     std::map<int, KpiFile> m_files;
     std::string m_error;
+    std::atomic<bool> m_failed{false};  // set on the sender thread, asked on the feeding one
 };

@@ -106,7 +106,7 @@ bool PcapWriter::Open(const std::string& path, const std::vector<NamedInput>& in
 
 void PcapWriter::Take(const ProducedTrap& made, const KpiOrigin& origin) {
     const auto it = m_carrying.find(made.kpiType);
-    if (it == m_carrying.end() || m_dumper == nullptr || m_failed) return;
+    if (it == m_carrying.end() || m_dumper == nullptr || failed()) return;
     if (m_pending && origin.serial != m_pendingSerial) FlushPending();
     const BaseTranslator* t = m_manager.getTranslator(made.kpiType);
     auto* type = const_cast<asn_TYPE_descriptor_t*>(t->asnDescriptor());
@@ -219,7 +219,7 @@ void PcapWriter::WriteUdp(Kind kind, PcapBranch branch, bool uplink, uint16_t po
 }
 
 void PcapWriter::WritePacket(const std::vector<uint8_t>& frame, uint32_t originalLength, uint64_t timeMicros, Kind kind) {
-    if (m_failed) return;
+    if (failed()) return;
     pcap_pkthdr header{};
     header.ts.tv_sec = static_cast<time_t>(timeMicros / 1000000);
     header.ts.tv_usec = static_cast<suseconds_t>(timeMicros % 1000000);
@@ -227,7 +227,7 @@ void PcapWriter::WritePacket(const std::vector<uint8_t>& frame, uint32_t origina
     header.len = std::max<bpf_u_int32>(originalLength, header.caplen);
     pcap_dump(reinterpret_cast<u_char*>(m_dumper), &header, frame.data());
     if (std::ferror(pcap_dump_file(m_dumper))) {
-        m_failed = true;
+        m_failed.store(true, std::memory_order_release);
         return;
     }
     ++m_written[kind];
@@ -236,16 +236,12 @@ void PcapWriter::WritePacket(const std::vector<uint8_t>& frame, uint32_t origina
 bool PcapWriter::Close(std::string& error) {
     if (m_dumper == nullptr) return true;
     FlushPending();
-    const bool flushed = !m_failed && pcap_dump_flush(m_dumper) == 0;
+    const bool flushed = !failed() && pcap_dump_flush(m_dumper) == 0;
     pcap_dump_close(m_dumper);  // closes the stream
     m_dumper = nullptr;
-    if (!flushed) {
-        error = "writing the pcap " + m_path + ": " + (m_file.error().empty() ? "the write failed" : m_file.error());
+    if (!flushed || !m_file.Commit()) {
+        error = "writing the pcap: " + (m_file.error().empty() ? m_path + ": the write failed" : m_file.error());
         m_file.Abandon();
-        return false;
-    }
-    if (!m_file.Commit()) {
-        error = m_file.error();
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 
 #include <pcap/pcap.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -36,7 +37,7 @@ public:
     // Writes what waits, and puts the file in place; false with a reason when the data did not get there.
     bool Close(std::string& error);
     // A write that failed (the replay stops).
-    bool failed() const { return m_failed; }
+    bool failed() const { return m_failed.load(std::memory_order_acquire); }
 
     // The lines of the replay's summary: frames by kind, what was left out.
     void PrintSummary(std::FILE* err) const;
@@ -72,7 +73,7 @@ private:
     std::string m_path;
     pcap_t* m_pcap = nullptr;
     pcap_dumper_t* m_dumper = nullptr;
-    bool m_failed = false;
+    std::atomic<bool> m_failed{false};  // set on the sender thread, asked on the feeding one
     // The packet of the last AP input, written once the next input comes.
     bool m_pending = false;
     uint64_t m_pendingSerial = 0;
