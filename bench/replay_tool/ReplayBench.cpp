@@ -172,7 +172,8 @@ void BM_ReplayWholeRoad(benchmark::State& state) {
 BENCHMARK(BM_ReplayWholeRoad)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Per repeat a time frame and four OTA records of the sample (RRC Connection Request, Attach Request, a MAC
-// uplink PDU, a PDCP PDU): four KPIs and four pcap frames.
+// uplink PDU, a PDCP PDU): five KPIs (the MAC record also makes its transport block KPI) and four pcap
+// frames.
 const Capture& TheOtaCapture() {
     static const Capture capture(
         "icd-record 0x7102 1 000f420200000600 5123456789a6\n"
@@ -201,7 +202,7 @@ void BM_ReplayOta(benchmark::State& state) {
             KpiOutput out(sinkFd, false);
             status = RunReplay(o, out, sink, &report);
         }
-        if (status != 0 || report.feed.frames != c.frames || report.traps.kpiTotal != 4u * kRepeats) {
+        if (status != 0 || report.feed.frames != c.frames || report.traps.kpiTotal != 5u * kRepeats) {
             state.SkipWithError("the replay failed or lost KPIs");
             break;
         }
