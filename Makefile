@@ -4,8 +4,8 @@
 BUILD       ?= build
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
-PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev socat tshark zlib1g-dev \
-               android-liblog-dev android-libutils-dev android-libboringssl-dev
+PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev socat tshark zlib1g-dev libpcap-dev \
+               python3 android-liblog-dev android-libutils-dev android-libboringssl-dev
 
 .PHONY: all deps configure build test demo sanitize tsan tsafety bench fuzz unsigned-char aarch64 aarch64-sanitize clean
 
@@ -80,7 +80,7 @@ unsigned-char:
 AARCH64_BUILD         ?= build-aarch64
 AARCH64_SYSROOT       := $(CURDIR)/build-aarch64-sysroot
 AARCH64_HOST_PACKAGES := g++-aarch64-linux-gnu qemu-user-static
-AARCH64_PACKAGES      := libc6 libstdc++6 libasan8 libubsan1 libgtest-dev libgmock-dev zlib1g-dev \
+AARCH64_PACKAGES      := libc6 libstdc++6 libasan8 libubsan1 libgtest-dev libgmock-dev zlib1g-dev libpcap-dev \
                          android-liblog-dev android-libutils-dev android-libboringssl-dev
 
 aarch64: deps

@@ -97,6 +97,8 @@ public:
     bool ReadFailed() const { return m_readFailed; }
     // The offset in the stream of the next byte to be looked at.
     uint64_t Offset() const { return m_offset; }
+    // The offset in the stream of the first byte (the sync word) of the frame GetFrame gave last.
+    uint64_t FrameOffset() const { return m_frameStart; }
 
     static uint8_t GET_DHL_TLV_HEADER_EVENT_FLAG(uint8_t header) { return header & 0x20; }
 

@@ -11,7 +11,9 @@
 #include "Embms-Tmgi.h"
 #include "INTEGER.h"
 #include "NativeInteger.h"
+#include "MCC-MNC.h"
 #include "OCTET_STRING.h"
+#include "Pkt-IpPacket.h"
 #include "RoamingIndicator.h"
 #include "tools/common/AsnValueText.h"
 
@@ -57,12 +59,14 @@ TEST(AsnValueText, SequencesListsBooleansAndStrings) {
     Digits(v->servingPlmn.mcc.list, {3, 1, 0});
     Digits(v->servingPlmn.mnc.list, {2, 6});
     Digits(v->homePlmn.mcc.list, {0, 0, 1});
+    // Each PLMN also as its text, the digits it has.
     EXPECT_EQ(Json(v.type, v.value),
-              "{\"isRoaming\":true,\"operatorName\":\"Test\",\"servingPlmn\":{\"mcc\":[3,1,0],\"mnc\":[2,6]},"
-              "\"homePlmn\":{\"mcc\":[0,0,1],\"mnc\":[]},\"referencePlmn\":{\"mcc\":[],\"mnc\":[]}}");
+              "{\"isRoaming\":true,\"operatorName\":\"Test\",\"servingPlmn\":{\"mcc\":[3,1,0],\"mnc\":[2,6],"
+              "\"text\":\"310-26\"},\"homePlmn\":{\"mcc\":[0,0,1],\"mnc\":[],\"text\":\"001-\"},"
+              "\"referencePlmn\":{\"mcc\":[],\"mnc\":[],\"text\":\"-\"}}");
     EXPECT_EQ(Text(v.type, v.value),
-              "{ isRoaming: true, operatorName: \"Test\", servingPlmn: { mcc: [3, 1, 0], mnc: [2, 6] }, "
-              "homePlmn: { mcc: [0, 0, 1], mnc: [] }, referencePlmn: { mcc: [], mnc: [] } }");
+              "{ isRoaming: true, operatorName: \"Test\", servingPlmn: { mcc: [3, 1, 0], mnc: [2, 6], text: \"310-26\" }, "
+              "homePlmn: { mcc: [0, 0, 1], mnc: [], text: \"001-\" }, referencePlmn: { mcc: [], mnc: [], text: \"-\" } }");
 }
 
 TEST(AsnValueText, OptionalMembersAppearOnlyWhenPresent) {
@@ -72,7 +76,28 @@ TEST(AsnValueText, OptionalMembersAppearOnlyWhenPresent) {
     v->plmn = static_cast<MCC_MNC_t*>(std::calloc(1, sizeof(MCC_MNC_t)));
     Digits(v->plmn->mcc.list, {2, 6, 2});
     Digits(v->plmn->mnc.list, {0, 1});
-    EXPECT_EQ(Json(v.type, v.value), "{\"mbmsServiceId\":70000,\"plmn\":{\"mcc\":[2,6,2],\"mnc\":[0,1]}}");
+    EXPECT_EQ(Json(v.type, v.value), "{\"mbmsServiceId\":70000,\"plmn\":{\"mcc\":[2,6,2],\"mnc\":[0,1],\"text\":\"262-01\"}}");
+}
+
+// The numbers an INTEGER type names get their names beside them; a number without one keeps a null name
+// (JSON) or none (text), and a digit out of range shows in a PLMN's text as '?'.
+TEST(AsnValueText, NamedNumbersAndPlmnTextBesideTheRawValues) {
+    Owned<Pkt_IpPacket_t> v(asn_DEF_Pkt_IpPacket);
+    v->ipVersion = 2;
+    v->direction = 1;
+    OCTET_STRING_fromBuf(&v->packet, "\x60", 1);
+    EXPECT_EQ(Json(v.type, v.value),
+              "{\"ipVersion\":2,\"ipVersion_text\":\"ipv6\",\"direction\":1,\"direction_text\":\"uplink\",\"packet\":\"60\"}");
+    EXPECT_EQ(Text(v.type, v.value), "{ ipVersion: 2 (ipv6), direction: 1 (uplink), packet: 0x60 }");
+    v->direction = 7;
+    EXPECT_EQ(Json(v.type, v.value),
+              "{\"ipVersion\":2,\"ipVersion_text\":\"ipv6\",\"direction\":7,\"direction_text\":null,\"packet\":\"60\"}");
+    EXPECT_EQ(Text(v.type, v.value), "{ ipVersion: 2 (ipv6), direction: 7, packet: 0x60 }");
+
+    Owned<MCC_MNC_t> plmn(asn_DEF_MCC_MNC);
+    Digits(plmn->mcc.list, {3, 1, 12});
+    Digits(plmn->mnc.list, {2, 6, 0});
+    EXPECT_EQ(Json(plmn.type, plmn.value), "{\"mcc\":[3,1,12],\"mnc\":[2,6,0],\"text\":\"31?-260\"}");
 }
 
 TEST(AsnValueText, ChoiceShowsItsPresentMemberAndEnumerationsTheirNames) {

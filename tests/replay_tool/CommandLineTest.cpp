@@ -83,7 +83,7 @@ TEST(CommandLine, UsageErrorsAreNamedAndExitTwo) {
         {"missing value", replay({"--kpi"}), "mdmi replay: --kpi needs a value (SELECTION)"},
         {"value for a flag", replay({"--strict=yes"}), "mdmi replay: --strict takes no value"},
         {"no capture", {"replay", "--layout", Layout()}, "mdmi replay: name a capture"},
-        {"unknown format", replay({"--format", "xml"}), "unknown format 'xml' (text, json or hex)"},
+        {"unknown format", replay({"--format", "xml"}), "unknown format 'xml' (text, json, hex or csv)"},
         {"empty KPI selection", replay({"--kpi", ""}), "--kpi takes KPI names, numbers or globs; '' has an empty one"},
         {"empty item in a KPI list", replay({"--kpi", "cellIdValue,,ratEvent"}), "'cellIdValue,,ratEvent' has an empty one"},
         {"unknown KPI", replay({"--kpi", "cellIdVal"}), "no KPI is named cellIdVal (did you mean cellIdValue?)"},

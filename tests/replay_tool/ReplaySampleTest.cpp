@@ -52,19 +52,49 @@ bool IsNamedValue(const XmlElement& x) { return x.children.size() == 1 && x.chil
 // The printed JSON value against the XER asn1c writes for the same structure, leaf by leaf: SEQUENCE and
 // CHOICE members by name and order, SEQUENCE OF items in order, numbers as XER writes them, enumerations and
 // booleans by their names, strings as their characters, octets and bits as their digits.
+// The digits of a JSON list of numbers, as a PLMN's text has them.
+std::string DigitText(const JsonValue* list) {
+    std::string digits;
+    if (list != nullptr)
+        for (const JsonValue& d : list->items) digits += d.text.size() == 1 ? d.text : "?";
+    return digits;
+}
+
+// The members of an object without the readable ones the printer adds beside the raw values (which XER does
+// not have): the name of a number after it ("direction_text", a string or null) and a PLMN's text after its
+// digit lists ("310-260"), each checked against the raw value it stands beside.
+std::vector<std::pair<std::string, JsonValue>> RawMembers(const JsonValue& j, const std::string& path) {
+    std::vector<std::pair<std::string, JsonValue>> raw;
+    for (const auto& m : j.members) {
+        if (!raw.empty() && m.first == raw.back().first + "_text") {
+            EXPECT_EQ(raw.back().second.kind, JsonValue::Number) << path << "." << m.first;
+            EXPECT_TRUE(m.second.kind == JsonValue::String || m.second.kind == JsonValue::Null) << path << "." << m.first;
+            continue;
+        }
+        if (m.first == "text" && raw.size() == 2 && raw[0].first == "mcc" && raw[1].first == "mnc") {
+            EXPECT_EQ(m.second.text, DigitText(&raw[0].second) + "-" + DigitText(&raw[1].second)) << path;
+            continue;
+        }
+        raw.push_back(m);
+    }
+    return raw;
+}
+
 void ExpectSameValue(const JsonValue& j, const XmlElement& x, const std::string& path) {
     switch (j.kind) {
-        case JsonValue::Object:
+        case JsonValue::Object: {
             EXPECT_EQ(Compact(x.text), "") << path;
-            if (x.children.size() != j.members.size()) {
-                ADD_FAILURE() << path << ": " << j.members.size() << " members printed, " << x.children.size() << " in XER";
+            const std::vector<std::pair<std::string, JsonValue>> members = RawMembers(j, path);
+            if (x.children.size() != members.size()) {
+                ADD_FAILURE() << path << ": " << members.size() << " members printed, " << x.children.size() << " in XER";
                 return;
             }
-            for (size_t i = 0; i < j.members.size(); ++i) {
-                EXPECT_EQ(j.members[i].first, x.children[i].tag) << path;
-                ExpectSameValue(j.members[i].second, x.children[i], path + "." + j.members[i].first);
+            for (size_t i = 0; i < members.size(); ++i) {
+                EXPECT_EQ(members[i].first, x.children[i].tag) << path;
+                ExpectSameValue(members[i].second, x.children[i], path + "." + members[i].first);
             }
             return;
+        }
         case JsonValue::Array:
             EXPECT_EQ(Compact(x.text), "") << path;
             if (x.children.size() != j.items.size()) {

@@ -17,57 +17,9 @@
 #include "constr_CHOICE.h"
 #include "constr_SEQUENCE.h"
 #include "constr_SET_OF.h"
+#include "tools/common/AsnTypeKind.h"
 
 namespace {
-
-enum class Kind { Sequence, Choice, List, NativeInt, BigInt, Boolean, Utf8, Octets, Bits, Null, Other };
-
-int Discard(const void*, size_t, void*) { return 0; }
-
-bool IsBaseKind(const asn_TYPE_descriptor_t* t) {
-    asn_struct_print_f* p = t->print_struct;
-    return p == SEQUENCE_print || p == CHOICE_print || p == SET_OF_print || p == NativeInteger_print ||
-           p == INTEGER_print || p == BOOLEAN_print || p == UTF8String_print || p == OCTET_STRING_print_utf8 ||
-           p == OCTET_STRING_print || p == BIT_STRING_print || p == NULL_print;
-}
-
-// A type defined as another type starts with wrappers that copy the base's operations into its descriptor
-// on first use; printing nothing through it once does that copy, after which the base kind shows.
-Kind KindOf(asn_TYPE_descriptor_t* t) {
-    if (!IsBaseKind(t) && t->print_struct != nullptr) t->print_struct(t, nullptr, 0, Discard, nullptr);
-    asn_struct_print_f* p = t->print_struct;
-    if (p == SEQUENCE_print) return Kind::Sequence;
-    if (p == CHOICE_print) return Kind::Choice;
-    if (p == SET_OF_print) return Kind::List;
-    if (p == NativeInteger_print) return Kind::NativeInt;
-    if (p == INTEGER_print) return Kind::BigInt;
-    if (p == BOOLEAN_print) return Kind::Boolean;
-    if (p == UTF8String_print || p == OCTET_STRING_print_utf8) return Kind::Utf8;
-    if (p == OCTET_STRING_print) return Kind::Octets;
-    if (p == BIT_STRING_print) return Kind::Bits;
-    if (p == NULL_print) return Kind::Null;
-    return Kind::Other;
-}
-
-// The member's value inside its container; null when an optional pointer member is absent.
-const void* MemberValue(const asn_TYPE_member_t& m, const void* container) {
-    const char* at = static_cast<const char*>(container) + m.memb_offset;
-    if (m.flags & ATF_POINTER) return *reinterpret_cast<const void* const*>(at);
-    return at;
-}
-
-int ChoicePresent(const asn_TYPE_descriptor_t* t, const void* value) {
-    const auto* specs = static_cast<const asn_CHOICE_specifics_t*>(t->specifics);
-    if (specs == nullptr) return 0;
-    const char* at = static_cast<const char*>(value) + specs->pres_offset;
-    switch (specs->pres_size) {
-        case 1: { int8_t v; std::memcpy(&v, at, 1); return v; }
-        case 2: { int16_t v; std::memcpy(&v, at, 2); return v; }
-        case 4: { int32_t v; std::memcpy(&v, at, 4); return v; }
-        case 8: { int64_t v; std::memcpy(&v, at, 8); return static_cast<int>(v); }
-        default: return 0;
-    }
-}
 
 void AppendHex(const uint8_t* bytes, size_t n, std::string& out) {
     static const char digits[] = "0123456789abcdef";
@@ -86,24 +38,24 @@ public:
             m_out += m_json ? "null" : "absent";
             return;
         }
-        switch (KindOf(t)) {
-            case Kind::Sequence: return Sequence(t, v);
-            case Kind::Choice: return Choice(t, v);
-            case Kind::List: return List(t, v);
-            case Kind::NativeInt: return NativeInt(t, *static_cast<const long*>(v));
-            case Kind::BigInt: return BigInt(t, static_cast<const INTEGER_t*>(v));
-            case Kind::Boolean: m_out += *static_cast<const BOOLEAN_t*>(v) ? "true" : "false"; return;
-            case Kind::Utf8: {
+        switch (AsnKindOf(t)) {
+            case AsnKind::Sequence: return Sequence(t, v);
+            case AsnKind::Choice: return Choice(t, v);
+            case AsnKind::List: return List(t, v);
+            case AsnKind::NativeInt: return NativeInt(t, *static_cast<const long*>(v));
+            case AsnKind::BigInt: return BigInt(t, static_cast<const INTEGER_t*>(v));
+            case AsnKind::Boolean: m_out += *static_cast<const BOOLEAN_t*>(v) ? "true" : "false"; return;
+            case AsnKind::Utf8: {
                 const auto* s = static_cast<const OCTET_STRING_t*>(v);
                 return String(reinterpret_cast<const char*>(s->buf), s->buf ? static_cast<size_t>(s->size) : 0);
             }
-            case Kind::Octets: {
+            case AsnKind::Octets: {
                 const auto* s = static_cast<const OCTET_STRING_t*>(v);
                 return Octets(s->buf, s->buf ? static_cast<size_t>(s->size) : 0);
             }
-            case Kind::Bits: return Bits(static_cast<const BIT_STRING_t*>(v));
-            case Kind::Null: m_out += "null"; return;
-            case Kind::Other: return Printed(t, v);
+            case AsnKind::Bits: return Bits(static_cast<const BIT_STRING_t*>(v));
+            case AsnKind::Null: m_out += "null"; return;
+            case AsnKind::Other: return Printed(t, v);
         }
     }
 
@@ -123,18 +75,54 @@ private:
         bool first = true;
         for (int i = 0; i < t->elements_count; ++i) {
             const asn_TYPE_member_t& m = t->elements[i];
-            const void* mv = MemberValue(m, v);
+            const void* mv = AsnMemberValue(m, v);
             if (mv == nullptr && m.optional) continue;
             if (!first) m_out += m_json ? "," : ", ";
             first = false;
             Name(m.name);
             Value(m.type, mv);
+            if (mv != nullptr && AsnHasNamedNumbers(m.type)) NumberName(m, mv);
+        }
+        // A PLMN also as the text people write it.
+        if (AsnIsPlmn(t)) {
+            m_out += m_json ? "," : ", ";
+            Name(kAsnPlmnTextMember);
+            std::string text;
+            AppendPlmnText(t, v, text);
+            String(text.data(), text.size());
         }
         m_out += m_json ? "}" : (first ? "}" : " }");
     }
 
+    // The name the member's INTEGER type gives its number: a sibling member in JSON ("direction_text",
+    // null for a number without a name), after the number in text ("1 (uplink)").
+    void NumberName(const asn_TYPE_member_t& m, const void* v) {
+        long number = 0;
+        if (AsnKindOf(m.type) == AsnKind::NativeInt)
+            number = *static_cast<const long*>(v);
+        else if (asn_INTEGER2long(static_cast<const INTEGER_t*>(v), &number) != 0)
+            return;
+        const char* name = AsnNumberName(m.type, number);
+        if (!m_json) {
+            if (name != nullptr) {
+                m_out += " (";
+                m_out += name;
+                m_out += ')';
+            }
+            return;
+        }
+        m_out += ",\"";
+        m_out += m.name;
+        m_out += kAsnTextSuffix;
+        m_out += "\":";
+        if (name != nullptr)
+            AppendJsonString(name, std::strlen(name), m_out);
+        else
+            m_out += "null";
+    }
+
     void Choice(asn_TYPE_descriptor_t* t, const void* v) {
-        const int present = ChoicePresent(t, v);
+        const int present = AsnChoicePresent(t, v);
         if (present < 1 || present > t->elements_count) {
             m_out += m_json ? "null" : "nothing";
             return;
@@ -142,7 +130,7 @@ private:
         const asn_TYPE_member_t& m = t->elements[present - 1];
         m_out += m_json ? "{" : "{ ";
         Name(m.name);
-        Value(m.type, MemberValue(m, v));
+        Value(m.type, AsnMemberValue(m, v));
         m_out += m_json ? "}" : " }";
     }
 

@@ -1,7 +1,9 @@
 // Renders a decoded MDMI value by walking its asn1c type descriptor: SEQUENCE members by name, CHOICE as its
 // one present member, SEQUENCE OF as a list, integers, enumerations by name, booleans, strings, octets and
 // bits. Nothing here knows a particular MDMI type; a kind the walk does not know is written as asn1c prints
-// it.
+// it. Beside the raw values it writes what a person reads: the name an INTEGER type gives a member's number
+// (JSON: a sibling member "<member>_text", null for a number without a name; text: "1 (uplink)"), and a
+// PLMN's digit lists also as text (a member "text": "310-260").
 #pragma once
 
 #include <string>

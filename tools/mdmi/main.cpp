@@ -40,7 +40,10 @@ const std::vector<OptionSpec> kReplayOptions = {
     {"--layout", "FILE", "the layout description of the modem build that made the captures\n"
                          "(default: where the monitor looks for it on a device)"},
     {"--ap", "FILE", "AP-side records, merged with the modem inputs by time"},
-    {"--format", "text|json|hex", "text (default; for people), json (one object a line), hex (the trap messages)"},
+    {"--format", "text|json|hex|csv", "text (default; for people), json (one object a line), hex (the trap\n"
+                                      "messages), csv (one row per KPI or list element, a header row per KPI)"},
+    {"--csv-dir", "DIR", "with --format csv: one file per KPI, DIR/NAME.csv, instead of standard output"},
+    {"--pcap", "FILE", "also write the OTA messages and packets that the KPIs carry as a pcap for Wireshark"},
     {"--kpi", "SELECTION", "only these KPIs: names, numbers or globs ('mac*'), comma-separated; repeatable"},
     {"--base-time", "TIME", "the time of modem time 0: microseconds since 1970, or ISO 8601 such as\n"
                             "2024-05-01T10:00:00Z (default 2015-01-01T00:00:00Z)"},
@@ -113,7 +116,11 @@ int Replay(const std::vector<std::string>& args) {
             if (v == "text") o.format = KpiFormat::Text;
             else if (v == "json") o.format = KpiFormat::Json;
             else if (v == "hex") o.format = KpiFormat::Hex;
-            else return UsageError("replay", "unknown format '" + v + "' (text, json or hex)");
+            else if (v == "csv") o.format = KpiFormat::Csv;
+            else return UsageError("replay", "unknown format '" + v + "' (text, json, hex or csv)");
+        } else if (opt.name == "--csv-dir" || opt.name == "--pcap") {
+            if (v.empty()) return UsageError("replay", opt.name + " takes a name, not ''");
+            (opt.name == "--pcap" ? o.pcap : o.csvDir) = v;
         } else if (opt.name == "--kpi") {
             o.kpis.push_back(v);
         } else if (opt.name == "--base-time") {
@@ -138,6 +145,7 @@ int Replay(const std::vector<std::string>& args) {
         }
     }
     if (o.captures.empty()) return UsageError("replay", "name a capture (a DHL file, or - for standard input)");
+    if (!o.csvDir.empty() && o.format != KpiFormat::Csv) return UsageError("replay", "--csv-dir goes with --format csv");
     o.progress = progress;
 
     // Standard output appended to one of the inputs would grow the file being read; refused before either

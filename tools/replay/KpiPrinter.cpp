@@ -58,7 +58,8 @@ const std::string& KpiPrinter::JsonNameAndOid(int kpiType, const std::string& na
     return cached.text;
 }
 
-bool KpiPrinter::Print(const ProducedTrap& made, const InputLabel& input) {
+bool KpiPrinter::Print(const ProducedTrap& made, const KpiOrigin& origin) {
+    const InputLabel& input = origin.input;
     const BaseTranslator* t = m_manager.getTranslator(made.kpiType);
     std::string unnamed;
     const std::string& name = t != nullptr ? t->kpiName() : (unnamed = "kpi" + std::to_string(made.kpiType));
@@ -73,12 +74,18 @@ bool KpiPrinter::Print(const ProducedTrap& made, const InputLabel& input) {
         case KpiFormat::Json: {
             line += "{\"time_ms\":";
             line += time;
+            line += ",\"time_us\":";
+            line += std::to_string(origin.timeMicros);
             line += JsonNameAndOid(made.kpiType, name, trap.oidText);
             line += ",\"input\":";
             {
                 const std::string label = input.Text();
                 AppendJsonString(label.data(), label.size(), line);
             }
+            line += ",\"sim\":";
+            line += std::to_string(origin.sim);
+            line += ",\"offset\":";
+            line += origin.offset >= 0 ? std::to_string(origin.offset) : "null";
             line += ",\"value\":";
             if (!parsed) {
                 line += "null,\"error\":\"malformed trap message\"";
@@ -104,8 +111,12 @@ bool KpiPrinter::Print(const ProducedTrap& made, const InputLabel& input) {
                     line += "(" + problem + ")";
                 }
             }
-            line += "  <- " + input.Text() + "\n";
+            line += "  <- " + input.Text();
+            if (origin.sim != 0) line += " sim " + std::to_string(origin.sim);
+            if (origin.offset >= 0) line += " @" + std::to_string(origin.offset);
+            line += "\n";
             break;
+        case KpiFormat::Csv:  // the CSV printer's
         case KpiFormat::Hex:
             line += time;
             line += " " + name + " " + (parsed ? trap.oidText : "?") + " " +

@@ -1,5 +1,6 @@
-// Prints each KPI trap message of a replay: its time, KPI name, OID and the decoded value, as text for
-// people, as one JSON object a line, or as the raw message in hex.
+// Prints each KPI trap message of a replay: its time, KPI name, OID, the input it came from (its SIM and
+// capture offset) and the decoded value, as text for people, as one JSON object a line, or as the raw
+// message in hex.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,9 @@
 #include "TranslatorManagerBase.h"
 #include "tools/common/KpiRouter.h"
 #include "tools/replay/KpiOutput.h"
+#include "tools/replay/KpiSink.h"
 
-enum class KpiFormat { Text, Json, Hex };
+enum class KpiFormat { Text, Json, Hex, Csv };
 
 // What a KPI was made from, for the output: "icd-record 0x7100", "em MSG_ID_...", "ap 21", "plugin 0".
 struct InputLabel {
@@ -23,13 +25,14 @@ struct InputLabel {
     std::string Text() const;
 };
 
-class KpiPrinter {
+class KpiPrinter : public KpiSink {
 public:
     KpiPrinter(KpiOutput& out, KpiFormat format, const TranslatorManagerBase& manager)
         : m_out(out), m_format(format), m_manager(manager) {}
 
     // False when the message does not parse as a trap message (it is still reported in the output).
-    bool Print(const ProducedTrap& trap, const InputLabel& input);
+    bool Print(const ProducedTrap& trap, const KpiOrigin& origin);
+    void Take(const ProducedTrap& trap, const KpiOrigin& origin) override { Print(trap, origin); }
 
 private:
     // The JSON members of a KPI's name, type and OID, made once per KPI.

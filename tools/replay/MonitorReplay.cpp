@@ -81,6 +81,7 @@ bool MonitorReplay::Feed(const uint8_t* frame, size_t length, uint8_t type) {
 
 bool MonitorReplay::SendMark(std::string& error) {
     const std::vector<uint8_t> mark = TrapClient::MarkFrame(++m_marks);
+    if (m_offsets != nullptr) m_offsets->Marked(m_marks);
     if (!Feed(mark.data(), mark.size(), DHL_ICD_TUNNELING)) {
         error = "the monitor refused a pacing mark";
         return false;
@@ -96,6 +97,7 @@ bool MonitorReplay::WaitMark(uint64_t n, std::string& error) {
             return false;
         }
     }
+    if (m_offsets != nullptr) m_offsets->MarkArrived(n);
     return true;
 }
 
@@ -143,6 +145,7 @@ bool MonitorReplay::Play(CaptureInput& input, FeedCounts& counts, CaptureReport&
         const uint8_t* frame = player.GetFrame(type, length);
         if (frame == nullptr) break;
         ++report.frames;
+        if (m_offsets != nullptr) m_offsets->Fed(m_captureStart + player.FrameOffset(), frame, length);
         Count(frame, length, type, counts);
         window += length + kRecordOverhead;
         if (window >= kWindowBytes) {
@@ -161,6 +164,7 @@ bool MonitorReplay::Play(CaptureInput& input, FeedCounts& counts, CaptureReport&
         }
     }
     report.bytes = player.Offset();
+    m_captureStart += report.bytes;
     report.compressed = input.compressed();
     report.damage = player.Damage();
     // The player ends the same way at the end of the file and on a read error; a read that a signal stopped

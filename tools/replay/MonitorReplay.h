@@ -15,6 +15,7 @@
 #include "libmdmonitor/decoder/FrameDecoder.h"
 #include "libmdmonitor/replay/DHLStreamPlayer.h"
 #include "tools/replay/CaptureInput.h"
+#include "tools/replay/FrameOffsets.h"
 #include "tools/replay/TrapClient.h"
 
 struct ReplayWanted {
@@ -71,6 +72,9 @@ public:
               std::string& error);
     // Disables and closes the session.
     void Stop();
+    // Notes the capture offset of every frame fed (offsets go on from one capture to the next) for the
+    // traps to find; null: none.
+    void TrackOffsets(FrameOffsets* offsets) { m_offsets = offsets; }
 
 private:
     bool Feed(const uint8_t* frame, size_t length, uint8_t type);
@@ -83,4 +87,6 @@ private:
     android::sp<TrapClient> m_client;
     unsigned long m_session = 0;
     uint64_t m_marks = 0;
+    FrameOffsets* m_offsets = nullptr;
+    uint64_t m_captureStart = 0;  // offset of the current capture's first byte among all captures
 };

@@ -20,6 +20,7 @@
 #include "tools/replay/LinkedPlugin.h"
 #include "tools/replay/MonitorReplay.h"
 #include "tools/replay/ReplayProgress.h"
+#include "tools/replay/ReplaySinks.h"
 #include "tools/replay/ReplaySysroot.h"
 #include "tools/replay/ReplayTranslator.h"
 #include "tools/replay/TrapClient.h"
@@ -157,20 +158,22 @@ int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayRepo
         ap = std::make_unique<ApRecordFile>();
         if (!ap->Open(o.apRecords)) return fail(ap->error());
     }
-    KpiPrinter printer(out, o.format, manager);
-    ReplayTranslator translator(router, *decoder, printer, o.baseMicros, ap.get());
+    ReplaySinks sinks;
+    if (!sinks.Open(o, out, manager, error)) return fail(error);
+    ReplayTranslator translator(router, *decoder, sinks.all(), o.baseMicros, ap.get(), sinks.offsets());
     android::sp<TrapClient> client(new TrapClient(translator));
     ReplayProgress progress(err, o.progress, totalBytes);
     std::string playError;
     {
         MonitorReplay replay(client, *decoder);
+        replay.TrackOffsets(sinks.offsets());
         std::vector<std::string> notes;
         const bool started = replay.Start(wanted, notes, error);
         for (const std::string& note : notes) Say(err, "note: " + note);
         if (!started) return fail(error);
         // Looked at before every frame: a signal, a failed write of the KPIs, an AP records line that does not
         // read.
-        auto stop = [&] { return InterruptSignal() != 0 || out.failed() || translator.HasError(); };
+        auto stop = [&] { return InterruptSignal() != 0 || out.failed() || sinks.failed() || translator.HasError(); };
         uint64_t before = 0;  // bytes of the captures played to their end
         for (const std::string& path : o.captures) {
             if (stop()) break;
@@ -211,9 +214,12 @@ int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayRepo
         if (translator.HasError()) return fail(translator.Error());
         if (!out.Flush()) return fail("writing the KPIs: " + out.error());
     }
+    // The pcap and CSV files hold what the KPIs printed hold, up to an interruption too.
+    if (!sinks.Close(error)) return fail(error);
     report.traps = translator.Counts();
     report.interruptedBy = signal;
     PrintReplaySummary(err, report, manager);
+    sinks.PrintSummary(err);
 
     const FeedCounts& f = report.feed;
     if (f.unknownMessage != 0)

@@ -22,6 +22,8 @@ struct ReplayOptions {
     bool progress = false;  // a progress line on err
     int monitorLogLevel = -1;  // the monitor's log level during the replay; -1 keeps it quiet
     bool strict = false;       // a damaged capture fails the replay
+    std::string pcap;          // "": no pcap of the OTA messages and packets
+    std::string csvDir;        // with KpiFormat::Csv: one file per KPI in this folder ("": standard output)
 };
 
 // Exit statuses besides 0 (done) and 128 + a signal (stopped by it).

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "IcdFrame.h"
 #include "base/RecordReader.h"
@@ -11,13 +12,16 @@
 using MonitorTrapType = libmdmonitor::TRAP_TYPE;
 
 ReplayTranslator::ReplayTranslator(KpiRouter& router, const libmdmonitor::FrameDecoder& decoder,
-                                   KpiPrinter& printer, uint64_t baseMicros, ApRecordFile* ap)
-    : m_router(router), m_decoder(decoder), m_printer(printer), m_baseMicros(baseMicros), m_ap(ap) {
+                                   std::vector<KpiSink*> sinks, uint64_t baseMicros, ApRecordFile* ap,
+                                   FrameOffsets* offsets)
+    : m_router(router), m_decoder(decoder), m_sinks(std::move(sinks)), m_baseMicros(baseMicros), m_ap(ap),
+      m_offsets(offsets) {
     m_apDone = m_ap == nullptr;
 }
 
 void ReplayTranslator::Translate(const RoutedInput& input, const std::vector<int>& kpis, uint64_t modemMicros,
-                                 const InputLabel& label, const TranslateContext* context) {
+                                 const InputLabel& label, const TranslateContext* context, int sim,
+                                 int64_t offset) {
     const size_t source = static_cast<size_t>(input.source) & 3;
     if (kpis.empty()) {
         ++m_counts.untaken[source];
@@ -32,8 +36,9 @@ void ReplayTranslator::Translate(const RoutedInput& input, const std::vector<int
     const unsigned long time = m_baseMicros + modemMicros != 0 ? m_baseMicros + modemMicros : 1;
     // Translators that stamp the wall clock stamp the input's time.
     mdmi_platform::SetInputTime(time);
+    const KpiOrigin origin{label, time, sim, offset, ++m_inputs};
     m_router.translate(input, kpis, time, [&](const ProducedTrap& made) {
-        m_printer.Print(made, label);
+        for (KpiSink* sink : m_sinks) sink->Take(made, origin);
         ++m_counts.kpis[made.kpiType];
         ++m_counts.kpiTotal;
         m_kpiTotal.fetch_add(1, std::memory_order_relaxed);
@@ -61,7 +66,7 @@ void ReplayTranslator::ApRecordsUntil(uint64_t modemMicros, bool last) {
         label.source = input.source;
         label.id = input.id;
         const TranslateContext context{m_nextAp.sim};
-        Translate(input, m_router.route(input), m_nextAp.timeMicros, label, &context);
+        Translate(input, m_router.route(input), m_nextAp.timeMicros, label, &context, m_nextAp.sim, -1);
     }
 }
 
@@ -85,6 +90,7 @@ void ReplayTranslator::OnTrap(MonitorTrapType type, const uint8_t* payload, size
 
 void ReplayTranslator::Take(MonitorTrapType type, const uint8_t* payload, size_t length) {
     if (type >= 0 && static_cast<size_t>(type) < libmdmonitor::TRAP_TYPE_SLOTS) ++m_counts.traps[type];
+    const int64_t offset = m_offsets != nullptr ? m_offsets->Delivered(payload, length) : -1;
     switch (type) {
         case libmdmonitor::TRAP_TYPE_PSTIME:
             // The modem's time counter (milliseconds) of the EM messages that follow.
@@ -112,7 +118,7 @@ void ReplayTranslator::Take(MonitorTrapType type, const uint8_t* payload, size_t
             label.source = KPI_SOURCE_ICD;
             label.icdRecord = view.isRecord;
             label.id = view.id;
-            Translate(input, m_router.routeIcd(view.isRecord, view.id), view.timestamp, label, nullptr);
+            Translate(input, m_router.routeIcd(view.isRecord, view.id), view.timestamp, label, nullptr, 0, offset);
             return;
         }
         case libmdmonitor::TRAP_TYPE_EM: {
@@ -128,7 +134,7 @@ void ReplayTranslator::Take(MonitorTrapType type, const uint8_t* payload, size_t
             InputLabel label;
             label.source = KPI_SOURCE_EM;
             label.emName = em.name();
-            Translate(input, EmRoute(em.msgId(), em.name()), m_emMicros, label, nullptr);
+            Translate(input, EmRoute(em.msgId(), em.name()), m_emMicros, label, nullptr, em.simIndex(), offset);
             return;
         }
         default:

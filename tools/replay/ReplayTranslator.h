@@ -1,7 +1,7 @@
 // The client side of a replay: every trap the monitor delivers becomes a plug-in input (an ICD trap its ICD
 // frame, an EM trap an EM message view over the frame, a time trap the modem time of the EM messages after
 // it), the AP-side records are merged in by time, each input goes to the KPIs whose trap tables name it, and
-// every trap message made is printed. Runs on the monitor's sender thread; the counts may be read from any.
+// every trap message made goes to each sink (the printer, and the pcap or CSV files when asked for). Runs on the monitor's sender thread; the counts may be read from any.
 #pragma once
 
 #include <atomic>
@@ -15,7 +15,9 @@
 #include "libmdmonitor/decoder/FrameDecoder.h"
 #include "tools/common/ApRecordFile.h"
 #include "tools/common/KpiRouter.h"
+#include "tools/replay/FrameOffsets.h"
 #include "tools/replay/KpiPrinter.h"
+#include "tools/replay/KpiSink.h"
 #include "tools/replay/TrapClient.h"
 
 struct ReplayCounts {
@@ -31,9 +33,10 @@ struct ReplayCounts {
 
 class ReplayTranslator : public TrapSink {
 public:
-    // ap may be null (no AP records). baseMicros: microseconds since the epoch of modem time 0.
-    ReplayTranslator(KpiRouter& router, const libmdmonitor::FrameDecoder& decoder, KpiPrinter& printer,
-                     uint64_t baseMicros, ApRecordFile* ap);
+    // ap may be null (no AP records), and offsets (no capture offsets). baseMicros: microseconds since the
+    // epoch of modem time 0.
+    ReplayTranslator(KpiRouter& router, const libmdmonitor::FrameDecoder& decoder, std::vector<KpiSink*> sinks,
+                     uint64_t baseMicros, ApRecordFile* ap, FrameOffsets* offsets = nullptr);
 
     void OnTrap(libmdmonitor::TRAP_TYPE type, const uint8_t* payload, size_t length) override;
     void OnDiscarded(libmdmonitor::TRAP_TYPE type, uint32_t count) override;
@@ -52,17 +55,20 @@ private:
     // OnTrap under the lock.
     void Take(libmdmonitor::TRAP_TYPE type, const uint8_t* payload, size_t length);
     void SetError(const std::string& error);
+    // sim: the input's SIM; offset: its frame's capture offset, -1 for none.
     void Translate(const RoutedInput& input, const std::vector<int>& kpis, uint64_t modemMicros,
-                   const InputLabel& label, const TranslateContext* context);
+                   const InputLabel& label, const TranslateContext* context, int sim, int64_t offset);
     // AP records up to this modem time (all of them when last), each before the modem input of its time.
     void ApRecordsUntil(uint64_t modemMicros, bool last);
     const std::vector<int>& EmRoute(uint64_t msgId, const char* name);
 
     KpiRouter& m_router;
     const libmdmonitor::FrameDecoder& m_decoder;
-    KpiPrinter& m_printer;
+    const std::vector<KpiSink*> m_sinks;
     const uint64_t m_baseMicros;
     ApRecordFile* m_ap;
+    FrameOffsets* m_offsets;
+    uint64_t m_inputs = 0;  // inputs translated, for the serial of their KPIs
 
     std::mutex m_lock;
     ReplayCounts m_counts;

@@ -1,0 +1,33 @@
+# asn1c keeps the named numbers of an INTEGER type (`Pkt-Direction ::= INTEGER { uplink(1), downlink(2) }`)
+# only as a C enum in its header, not in the type descriptor the tools walk at run time. This reads them from
+# the MDMI modules into a table, keyed by the type's ASN.1 name (the descriptor's name), for the readable
+# output of the tools. Types defined at module level are read; an INTEGER with named numbers written inline
+# in a SEQUENCE would need a type of its own to be named.
+set(MDMI_ASN1_NAMES_INC ${CMAKE_BINARY_DIR}/asn1names/AsnNamedNumbers.inc)
+set(_names "")
+foreach(m ${MDMI_ASN1_MODULES})
+  file(READ ${m} _text)
+  string(REGEX REPLACE "--[^\n]*" "" _text "${_text}")
+  string(REGEX MATCHALL "[A-Z][A-Za-z0-9-]*[ \t\r\n]*::=[ \t\r\n]*INTEGER[ \t\r\n]*{[^}]*}" _types "${_text}")
+  foreach(t ${_types})
+    string(REGEX MATCH "^[A-Z][A-Za-z0-9-]*" _type "${t}")
+    string(REGEX MATCH "{[^}]*}" _body "${t}")
+    string(REGEX MATCHALL "[a-z][A-Za-z0-9-]*[ \t\r\n]*\\([ \t\r\n]*-?[0-9]+[ \t\r\n]*\\)" _items "${_body}")
+    foreach(i ${_items})
+      string(REGEX MATCH "^[a-z][A-Za-z0-9-]*" _name "${i}")
+      string(REGEX MATCH "\\([ \t\r\n]*-?[0-9]+" _value "${i}")
+      string(REGEX MATCH "-?[0-9]+" _value "${_value}")
+      string(APPEND _names "    {\"${_type}\", ${_value}, \"${_name}\"},\n")
+    endforeach()
+  endforeach()
+endforeach()
+set(_content "// Generated from asn1/*.asn1 by cmake/AsnNamedNumbers.cmake: type, number, name.\n${_names}")
+# Written only when it changes, so that a configure run rebuilds nothing.
+if(EXISTS ${MDMI_ASN1_NAMES_INC})
+  file(READ ${MDMI_ASN1_NAMES_INC} _old_names)
+else()
+  set(_old_names "")
+endif()
+if(NOT _old_names STREQUAL _content)
+  file(WRITE ${MDMI_ASN1_NAMES_INC} "${_content}")
+endif()
