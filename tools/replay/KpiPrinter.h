@@ -10,6 +10,7 @@
 #include "TranslatorManagerBase.h"
 #include "tools/common/KpiRouter.h"
 #include "tools/replay/KpiOutput.h"
+#include "tools/replay/KpiSink.h"
 
 enum class KpiFormat { Text, Json, Hex };
 
@@ -23,13 +24,14 @@ struct InputLabel {
     std::string Text() const;
 };
 
-class KpiPrinter {
+class KpiPrinter : public KpiSink {
 public:
     KpiPrinter(KpiOutput& out, KpiFormat format, const TranslatorManagerBase& manager)
         : m_out(out), m_format(format), m_manager(manager) {}
 
     // False when the message does not parse as a trap message (it is still reported in the output).
     bool Print(const ProducedTrap& trap, const InputLabel& input);
+    void Take(const ProducedTrap& trap, const InputLabel& input) override { Print(trap, input); }
 
 private:
     // The JSON members of a KPI's name, type and OID, made once per KPI.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "libmdmonitor/core/MonitorLog.h"
@@ -71,9 +72,8 @@ bool CheckApRecords(const std::string& path, uint64_t& count, std::string& error
     return true;
 }
 
-}  // namespace
-
-int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayReport* reportOut) {
+// The replay with its KPIs printed to out, or handed to sink (one of the two is given).
+int Replay(const ReplayOptions& o, KpiOutput* out, KpiSink* sink, std::FILE* err, ReplayReport* reportOut) {
     auto fail = [&](const std::string& why) {
         Say(err, why);
         return kReplayFailed;
@@ -157,8 +157,12 @@ int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayRepo
         ap = std::make_unique<ApRecordFile>();
         if (!ap->Open(o.apRecords)) return fail(ap->error());
     }
-    KpiPrinter printer(out, o.format, manager);
-    ReplayTranslator translator(router, *decoder, printer, o.baseMicros, ap.get());
+    std::optional<KpiPrinter> printer;
+    if (out != nullptr) printer.emplace(*out, o.format, manager);
+    else sink->Begin(manager);
+    ReplayTranslator translator(router, *decoder, out != nullptr ? *printer : *sink, o.baseMicros, ap.get());
+    auto outFailed = [&] { return out != nullptr && out->failed(); };
+    auto flush = [&] { return out == nullptr || out->Flush(); };
     android::sp<TrapClient> client(new TrapClient(translator));
     ReplayProgress progress(err, o.progress, totalBytes);
     std::string playError;
@@ -170,7 +174,7 @@ int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayRepo
         if (!started) return fail(error);
         // Looked at before every frame: a signal, a failed write of the KPIs, an AP records line that does not
         // read.
-        auto stop = [&] { return InterruptSignal() != 0 || out.failed() || translator.HasError(); };
+        auto stop = [&] { return InterruptSignal() != 0 || outFailed() || translator.HasError(); };
         uint64_t before = 0;  // bytes of the captures played to their end
         for (const std::string& path : o.captures) {
             if (stop()) break;
@@ -195,9 +199,9 @@ int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayRepo
         replay.Stop();
     }
     // What was made up to a failure is written all the same.
-    out.Flush();
-    if (out.failed())
-        return fail("writing the KPIs: " + out.error() + "; stopped after frame " + std::to_string(report.feed.frames));
+    flush();
+    if (outFailed())
+        return fail("writing the KPIs: " + out->error() + "; stopped after frame " + std::to_string(report.feed.frames));
     if (!playError.empty()) return fail(playError);
     if (translator.HasError()) return fail(translator.Error());
     const int signal = InterruptSignal();
@@ -209,7 +213,7 @@ int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayRepo
                                                : std::string("the captures hold no DHL frames"));
         translator.Finish();
         if (translator.HasError()) return fail(translator.Error());
-        if (!out.Flush()) return fail("writing the KPIs: " + out.error());
+        if (!flush()) return fail("writing the KPIs: " + out->error());
     }
     report.traps = translator.Counts();
     report.interruptedBy = signal;
@@ -229,4 +233,14 @@ int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayRepo
     if (reportOut != nullptr) *reportOut = report;
     if (signal != 0) return InterruptedStatus(signal);
     return o.strict && damaged ? kReplayFailed : 0;
+}
+
+}  // namespace
+
+int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayReport* report) {
+    return Replay(o, &out, nullptr, err, report);
+}
+
+int RunReplay(const ReplayOptions& o, KpiSink& sink, std::FILE* err, ReplayReport* report) {
+    return Replay(o, nullptr, &sink, err, report);
 }

@@ -10,8 +10,8 @@
 using MonitorTrapType = libmdmonitor::TRAP_TYPE;
 
 ReplayTranslator::ReplayTranslator(KpiRouter& router, const libmdmonitor::FrameDecoder& decoder,
-                                   KpiPrinter& printer, uint64_t baseMicros, ApRecordFile* ap)
-    : m_router(router), m_decoder(decoder), m_printer(printer), m_baseMicros(baseMicros), m_ap(ap) {
+                                   KpiSink& sink, uint64_t baseMicros, ApRecordFile* ap)
+    : m_router(router), m_decoder(decoder), m_sink(sink), m_baseMicros(baseMicros), m_ap(ap) {
     m_apDone = m_ap == nullptr;
 }
 
@@ -32,7 +32,7 @@ void ReplayTranslator::Translate(const RoutedInput& input, const std::vector<int
     // Translators that stamp the wall clock stamp the input's time.
     mdmi_platform::SetInputTime(time);
     m_router.translate(input, kpis, time, [&](const ProducedTrap& made) {
-        m_printer.Print(made, label);
+        m_sink.Take(made, label);
         ++m_counts.kpis[made.kpiType];
         ++m_counts.kpiTotal;
         m_kpiTotal.fetch_add(1, std::memory_order_relaxed);

@@ -1,7 +1,7 @@
 // The client side of a replay: every trap the monitor delivers becomes a plug-in input (an ICD trap its ICD
 // frame, an EM trap an EM message view over the frame, a time trap the modem time of the EM messages after
 // it), the AP-side records are merged in by time, each input goes to the KPIs whose trap tables name it, and
-// every trap message made is printed. Runs on the monitor's sender thread; the counts may be read from any.
+// every trap message made goes to the sink (printed, or gathered for the report). Runs on the monitor's sender thread; the counts may be read from any.
 #pragma once
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include "tools/common/ApRecordFile.h"
 #include "tools/common/KpiRouter.h"
 #include "tools/replay/KpiPrinter.h"
+#include "tools/replay/KpiSink.h"
 #include "tools/replay/TrapClient.h"
 
 struct ReplayCounts {
@@ -32,7 +33,7 @@ struct ReplayCounts {
 class ReplayTranslator : public TrapSink {
 public:
     // ap may be null (no AP records). baseMicros: microseconds since the epoch of modem time 0.
-    ReplayTranslator(KpiRouter& router, const libmdmonitor::FrameDecoder& decoder, KpiPrinter& printer,
+    ReplayTranslator(KpiRouter& router, const libmdmonitor::FrameDecoder& decoder, KpiSink& sink,
                      uint64_t baseMicros, ApRecordFile* ap);
 
     void OnTrap(libmdmonitor::TRAP_TYPE type, const uint8_t* payload, size_t length) override;
@@ -60,7 +61,7 @@ private:
 
     KpiRouter& m_router;
     const libmdmonitor::FrameDecoder& m_decoder;
-    KpiPrinter& m_printer;
+    KpiSink& m_sink;
     const uint64_t m_baseMicros;
     ApRecordFile* m_ap;
 
