@@ -25,7 +25,7 @@ inline uint32_t BigEndian32(const std::string& s, size_t at) {
 // Text content with the entities the serialiser writes turned back into characters.
 inline std::string Unescaped(const std::string& s) {
     static const std::pair<const char*, const char*> kEntities[] = {
-        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", "\xC2\xA0"}};
+        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", "\xC2\xA0"}, {"&ndash;", "\xE2\x80\x93"}};
     std::string out;
     for (size_t i = 0; i < s.size();) {
         bool replaced = false;
@@ -111,6 +111,37 @@ inline std::vector<EventRow> EventRows(const std::string& dom) {
         r.time = Between(row, "<td class=\"time\">", "</td>");
         r.value = Unescaped(Between(row, "<td class=\"value\">", "</td>"));
         rows.push_back(r);
+    }
+    return rows;
+}
+
+// The text of an element's content, tags left out and entities resolved.
+inline std::string TextOf(const std::string& markup) {
+    std::string text;
+    bool inTag = false;
+    for (char c : markup) {
+        if (c == '<') inTag = true;
+        else if (c == '>') inTag = false;
+        else if (!inTag) text += c;
+    }
+    return Unescaped(text);
+}
+
+// The body rows of the first table of class NAME, each as the text of its cells.
+inline std::vector<std::vector<std::string>> TableRows(const std::string& page, const std::string& name) {
+    std::vector<std::vector<std::string>> rows;
+    std::string body;
+    for (size_t at = page.find("<table"); at != std::string::npos && body.empty(); at = page.find("<table", at + 1)) {
+        const std::string tag = page.substr(at, page.find('>', at) - at);
+        if (tag.find("class=\"" + name + "\"") != std::string::npos) body = Between(page, ">", "</table>", at);
+    }
+    const std::string tbody = Between(body, "<tbody>", "</tbody>");
+    for (size_t at = tbody.find("<tr"); at != std::string::npos; at = tbody.find("<tr", at + 1)) {
+        const std::string row = Between(tbody, ">", "</tr>", at);
+        std::vector<std::string> cells;
+        for (size_t c = row.find("<td"); c != std::string::npos; c = row.find("<td", c + 1))
+            cells.push_back(TextOf(Between(row, ">", "</td>", c)));
+        rows.push_back(cells);
     }
     return rows;
 }

@@ -75,11 +75,13 @@ DownsampledSeries& DriveTestSink::NewSeries(std::unique_ptr<DownsampledSeries>& 
     return *slot;
 }
 
-const DriveTestSink::KpiKind& DriveTestSink::KindOf(int kpiType, const std::string& name) {
+const DriveTestSink::KpiKind& DriveTestSink::KindOf(int kpiType) {
     auto it = m_kinds.find(kpiType);
     if (it != m_kinds.end()) return it->second;
     KpiKind kind;
     const BaseTranslator* t = m_manager != nullptr ? m_manager->getTranslator(kpiType) : nullptr;
+    kind.name = t != nullptr ? t->kpiName() : "kpi" + std::to_string(kpiType);
+    const std::string& name = kind.name;
     kind.type = t != nullptr ? const_cast<asn_TYPE_descriptor_t*>(t->asnDescriptor()) : nullptr;
     if (IsEventKpi(name)) kind.role = Role::Event;
     else if (name == kServingKpi) kind.role = Role::Serving;
@@ -100,8 +102,6 @@ const DriveTestSink::KpiKind& DriveTestSink::KindOf(int kpiType, const std::stri
 void DriveTestSink::Take(const ProducedTrap& made, const InputLabel& input) {
     TrapMessage trap;
     const bool parsed = ParseTrapMessage(made.message.data(), made.message.size(), trap);
-    const BaseTranslator* t = m_manager != nullptr ? m_manager->getTranslator(made.kpiType) : nullptr;
-    const std::string name = t != nullptr ? t->kpiName() : "kpi" + std::to_string(made.kpiType);
     const uint64_t time = trap.timeMillis;
     if (!m_test.any) {
         m_test.any = true;
@@ -111,10 +111,10 @@ void DriveTestSink::Take(const ProducedTrap& made, const InputLabel& input) {
     if (time > m_test.lastMs) m_test.lastMs = time;
     ++m_test.kpis;
 
-    const KpiKind& kind = KindOf(made.kpiType, name);
+    const KpiKind& kind = KindOf(made.kpiType);
     KpiTally& tally = m_test.tallies[made.kpiType];
     if (tally.count == 0) {
-        tally.name = name;
+        tally.name = kind.name;
         tally.event = kind.role == Role::Event;
         tally.firstMs = time;
     }
@@ -195,6 +195,7 @@ void DriveTestSink::Attach(CellSeen& cell) {
 }
 
 void DriveTestSink::Serving(uint64_t timeMs, const asn_TYPE_descriptor_t* type, const void* value) {
+    SettleIdentity();
     AsnForEachElement(type, value, [&](const asn_TYPE_descriptor_t* t, const void* v) {
         long carrier = 0;
         AsnIntegerMember(t, v, "carrierIndex", carrier);
@@ -239,41 +240,37 @@ void DriveTestSink::Neighbours(uint64_t timeMs, const asn_TYPE_descriptor_t* typ
     });
 }
 
-void DriveTestSink::FlushIdentity() {
-    const Identity& id = m_identity;
-    const bool reported = id.earfcn || id.band || id.tac || id.cellId || !id.plmn.empty();
-    if (reported && !id.attached) {
-        CellSeen& cell = Cell(id.earfcn.value_or(-1), -1, id.firstMs);
-        cell.lastMs = id.lastMs;
+void DriveTestSink::SettleIdentity() {
+    if (!m_reporting.Any()) return;
+    if (m_identity.Any() && !m_identity.attached) {
+        CellSeen& cell = Cell(m_identity.earfcn.value_or(-1), -1, m_identity.timeMs);
         Attach(cell);
     }
-    m_identity = Identity{};
+    m_identity = m_reporting;
+    m_reporting = Identity{};
+    // The cell measured last on the primary carrier takes it when the EARFCN is its own; otherwise the next
+    // measurement of the EARFCN does.
+    if (m_primaryCell) Attach(m_test.cells[*m_primaryCell]);
 }
 
 void DriveTestSink::IdentityPart(uint64_t timeMs, const char* part, const asn_TYPE_descriptor_t* type,
                                  const void* value) {
+    if (m_reporting.Any() && m_reporting.timeMs != timeMs) SettleIdentity();
+    Identity& id = m_reporting;
+    id.timeMs = timeMs;
     long number = 0;
-    const bool isNumber = AsnInteger(type, value, number);
-    const std::string plmn = std::strcmp(part, "plmn") == 0 ? PlmnText(type, value) : std::string();
-    // Another EARFCN: another serving cell, whose identity starts afresh.
-    if (std::strcmp(part, "earfcn") == 0 && isNumber && m_identity.earfcn && *m_identity.earfcn != number)
-        FlushIdentity();
-    Identity& id = m_identity;
-    if (!id.earfcn && !id.band && !id.tac && !id.cellId && id.plmn.empty()) id.firstMs = timeMs;
-    id.lastMs = timeMs;
-    id.attached = false;
-    if (std::strcmp(part, "plmn") == 0) id.plmn = plmn;
-    else if (!isNumber) return;
+    if (std::strcmp(part, "plmn") == 0) id.plmn = PlmnText(type, value);
+    else if (!AsnInteger(type, value, number)) return;
     else if (std::strcmp(part, "earfcn") == 0) id.earfcn = number;
     else if (std::strcmp(part, "band") == 0) id.band = number;
     else if (std::strcmp(part, "tac") == 0) id.tac = number;
     else if (std::strcmp(part, "cellId") == 0) id.cellId = number;
-    // The cell measured last on the primary carrier takes what is said of it now.
-    if (m_primaryCell && m_test.cells[*m_primaryCell].earfcn == id.earfcn.value_or(m_test.cells[*m_primaryCell].earfcn))
-        Attach(m_test.cells[*m_primaryCell]);
 }
 
 DriveTest& DriveTestSink::Finish() {
-    FlushIdentity();
+    SettleIdentity();
+    // A last identity that no measurement named.
+    if (m_identity.Any() && !m_identity.attached) Attach(Cell(m_identity.earfcn.value_or(-1), -1, m_identity.timeMs));
+    m_identity = Identity{};
     return m_test;
 }

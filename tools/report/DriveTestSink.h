@@ -32,19 +32,22 @@ public:
 private:
     enum class Role { Count, Event, Serving, Neighbours, Identity, Throughput };
     struct KpiKind {
+        std::string name;
         Role role = Role::Count;
         asn_TYPE_descriptor_t* type = nullptr;
         const char* identityMember = nullptr;  // Role::Identity: which part of the identity the KPI gives
     };
-    // The serving cell's identity as its KPIs report it, until a measurement names its cell.
+    // The serving cell's identity as its KPIs report it (one record makes them all, at one time), until a
+    // measurement names its cell.
     struct Identity {
         std::optional<long> earfcn, band, tac, cellId;
         std::string plmn;
         bool attached = false;
-        uint64_t firstMs = 0, lastMs = 0;
+        uint64_t timeMs = 0;
+        bool Any() const { return earfcn || band || tac || cellId || !plmn.empty(); }
     };
 
-    const KpiKind& KindOf(int kpiType, const std::string& name);
+    const KpiKind& KindOf(int kpiType);
     void Serving(uint64_t timeMs, const asn_TYPE_descriptor_t* type, const void* value);
     void Neighbours(uint64_t timeMs, const asn_TYPE_descriptor_t* type, const void* value);
     void IdentityPart(uint64_t timeMs, const char* member, const asn_TYPE_descriptor_t* type, const void* value);
@@ -52,7 +55,9 @@ private:
                const void* value, const char* problem);
     CellSeen& Cell(long earfcn, long pci, uint64_t timeMs);
     void Attach(CellSeen& cell);
-    void FlushIdentity();
+    // The identity being reported becomes the serving cell's; the one before it, given to no cell, becomes a
+    // cell of its own.
+    void SettleIdentity();
     DownsampledSeries& NewSeries(std::unique_ptr<DownsampledSeries>& slot);
 
     const TranslatorManagerBase* m_manager = nullptr;
@@ -61,5 +66,6 @@ private:
     std::map<std::pair<long, long>, size_t> m_cellIndex;  // (EARFCN, PCI) -> m_test.cells
     std::map<long, std::pair<long, long>> m_servingOf;      // carrier -> (PCI, EARFCN) last measured
     std::optional<size_t> m_primaryCell;                     // the cell last measured on carrier 0
-    Identity m_identity;
+    Identity m_identity;   // the serving cell's, last reported
+    Identity m_reporting;  // the parts of the report being made
 };

@@ -91,13 +91,18 @@ void Row(std::string& html, std::initializer_list<std::string> cells, std::initi
     html += "</tr>";
 }
 
-void Header(std::string& html, const ReportHeader& h, const DriveTest& t, const ReplayReport& r) {
+// The captures' file names, for the title.
+std::string CaptureNames(const ReportHeader& h) {
     std::string names;
     for (const std::string& c : h.captures) {
         const size_t slash = c.find_last_of('/');
         names += (names.empty() ? "" : ", ") + (c == "-" ? std::string("standard input") : c.substr(slash == std::string::npos ? 0 : slash + 1));
     }
-    html += "<header><h1>Drive test: " + Html(names) + "</h1><dl class=\"facts\">";
+    return names;
+}
+
+void Header(std::string& html, const ReportHeader& h, const DriveTest& t, const ReplayReport& r) {
+    html += "<header><h1>Drive test: " + Html(CaptureNames(h)) + "</h1><dl class=\"facts\">";
     auto fact = [&](const char* term, const std::string& detail) {
         html += std::string("<dt>") + term + "</dt><dd>" + detail + "</dd>";
     };
@@ -147,9 +152,13 @@ void ServingSection(std::string& html, const DriveTest& t, const TimeAxis& axis)
         AppendLineChart(html, quantity.member, quantity.unit, axis, lines, marks);
     }
     if (!any) html += "<p class=\"empty\">No serving cell measurement in this capture.</p>";
-    else if (!marks.empty())
+    else if (!marks.empty() && MarkColumns(axis, marks) <= chart::kMarkedColumns)
         html += "<p class=\"note\">Dashed lines: the serving cell changed (" + Count(marks.size()) +
                 " changes of PCI or EARFCN; hover for the cells).</p>";
+    else if (!marks.empty())
+        html += "<p class=\"note\">The serving cell changed " + Count(marks.size()) +
+                " times (PCI or EARFCN), too often to mark on the charts; the cells are in the <a href=\"#cells\">cells "
+                "table</a>.</p>";
     html += "</section>";
 }
 
@@ -321,7 +330,7 @@ std::string ReportPage(const ReportHeader& header, const DriveTest& test, const 
     std::string html;
     html.reserve(256 * 1024);
     html += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"generator\" content=\"" +
-            Html(header.tool) + "\"><title>Drive test report</title><style>";
+            Html(header.tool) + "\"><title>Drive test: " + Html(CaptureNames(header)) + "</title><style>";
     html += kStyle;
     html += "</style></head><body>";
     Header(html, header, test, replay);

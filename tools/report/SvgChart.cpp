@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "tools/common/TimeText.h"
 #include "tools/report/HtmlText.h"
@@ -98,6 +99,12 @@ ValueScale ScaleOf(double lowest, double highest) {
 
 }  // namespace
 
+size_t MarkColumns(const TimeAxis& axis, const std::vector<ChartMark>& marks) {
+    std::set<int> columns;
+    for (const ChartMark& m : marks) columns.insert(ColumnOf(axis, m.timeMs));
+    return columns.size();
+}
+
 const char* ChartColour(size_t i) { return kPalette[i % (sizeof kPalette / sizeof kPalette[0])]; }
 
 std::string ClockText(uint64_t timeMs) { return FormatUtcMicros(timeMs * 1000).substr(11, 12); }
@@ -149,19 +156,20 @@ void AppendLineChart(std::string& html, const std::string& id, const std::string
     html += "<rect class=\"frame\" x=\"" + std::to_string(kPlotLeft) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
             std::to_string(kPlotWidth) + "\" height=\"" + std::to_string(plotHeight) + "\"/>";
 
-    // Marks: one line per pixel column, its tooltip naming every mark in it (the first few) and how many.
+    // Marks: one line per pixel column, its tooltip naming the first mark in it and how many there are. More
+    // marked columns than kMarkedColumns would hide the lines; they are left out (the caller says so).
     std::map<int, std::vector<const ChartMark*>> byColumn;
     for (const ChartMark& m : marks) byColumn[ColumnOf(axis, m.timeMs)].push_back(&m);
-    for (const auto& column : byColumn) {
-        const std::vector<const ChartMark*>& in = column.second;
-        const std::string x = Number(XOf(axis, in.front()->timeMs));
-        std::string tip;
-        for (size_t i = 0; i < in.size() && i < 5; ++i) tip += (i > 0 ? "\n" : "") + ClockText(in[i]->timeMs) + " " + in[i]->label;
-        if (in.size() > 5) tip += "\n... " + std::to_string(in.size()) + " changes in all";
-        html += "<line class=\"change\" data-n=\"" + std::to_string(in.size()) + "\" x1=\"" + x + "\" y1=\"" +
-                std::to_string(kTop) + "\" x2=\"" + x + "\" y2=\"" + std::to_string(kTop + plotHeight) + "\"><title>" +
-                Html(tip) + "</title></line>";
-    }
+    if (byColumn.size() <= chart::kMarkedColumns)
+        for (const auto& column : byColumn) {
+            const std::vector<const ChartMark*>& in = column.second;
+            const std::string x = Number(XOf(axis, in.front()->timeMs));
+            std::string tip = ClockText(in.front()->timeMs) + " " + in.front()->label;
+            if (in.size() > 1) tip = std::to_string(in.size()) + " changes; the first: " + tip;
+            html += "<line class=\"change\" data-n=\"" + std::to_string(in.size()) + "\" x1=\"" + x + "\" y1=\"" +
+                    std::to_string(kTop) + "\" x2=\"" + x + "\" y2=\"" + std::to_string(kTop + plotHeight) + "\"><title>" +
+                    Html(tip) + "</title></line>";
+        }
 
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::vector<SeriesPoint> points = lines[i].series->Points(axis.startMs, axis.endMs, kPlotWidth);
@@ -211,7 +219,7 @@ void AppendEventTimeline(std::string& html, const TimeAxis& axis, const std::vec
         for (const auto& column : marks[i]) {
             const std::vector<size_t>& in = column.second;
             const ReportEvent& first = events[in.front()];
-            std::string tip = ClockText(first.timeMs) + " " + lanes[i].name + " = " + first.value.substr(0, 300);
+            std::string tip = ClockText(first.timeMs) + " " + lanes[i].name + " = " + first.value.substr(0, chart::kTipValue);
             if (in.size() > 1)
                 tip = std::to_string(in.size()) + " events from " + ClockText(first.timeMs) + " to " +
                       ClockText(events[in.back()].timeMs) + "; the first:\n" + tip;

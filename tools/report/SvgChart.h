@@ -21,6 +21,10 @@ constexpr int kPlotLeft = 200;  // room for the axis and the timeline's lane nam
 constexpr int kPlotWidth = 960;
 // A line of at most this many points also gets a dot per point, each with its value as a tooltip.
 constexpr size_t kDottedPoints = 300;
+// Marks are drawn while they fall into at most this many pixel columns; more would cover the lines.
+constexpr size_t kMarkedColumns = 200;
+// The characters of an event's value its marker's tooltip shows (the table row shows it whole).
+constexpr size_t kTipValue = 120;
 }  // namespace chart
 
 struct ChartLine {
@@ -35,9 +39,13 @@ struct ChartMark {
 };
 
 // A line chart: id names it (data-chart), the unit labels the values. Each line is a polyline (data-series)
-// in the colour of its place; marks falling into one pixel column are drawn as one, their tooltips joined.
+// in the colour of its place; marks falling into one pixel column are drawn as one, and none when they fall
+// into more than kMarkedColumns columns (MarkColumns tells).
 void AppendLineChart(std::string& html, const std::string& id, const std::string& unit, const TimeAxis& axis,
                      const std::vector<ChartLine>& lines, const std::vector<ChartMark>& marks, int height = 200);
+
+// The pixel columns the marks fall into.
+size_t MarkColumns(const TimeAxis& axis, const std::vector<ChartMark>& marks);
 
 // The legend of a chart's lines, as HTML.
 void AppendLegend(std::string& html, const std::vector<ChartLine>& lines);
