@@ -14,6 +14,15 @@ using namespace replay_test;
 
 namespace {
 
+// Under a sanitizer the tool runs ten to twenty times slower: the capture is a tenth as long there, and the
+// timing is not judged (the ordinary build judges it).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr unsigned kLargeBlocks = kSanitized ? 500 : 5000;  // 1,000,000 frames in the ordinary build
+
 // 200 frames a block, 800 ms of modem time: ten cycles of four 20 ms steps (a time frame, the serving and
 // neighbour cell measurements, IP and MAC throughput), the serving cell going from PCI 101 to 202 and back in
 // each cycle; an RRC state change takes the place of the block's last MAC throughput record.
@@ -64,15 +73,16 @@ constexpr size_t kEventRowBytes = 300;
 
 TEST(LargeCaptureReport, IsWrittenInLinearTimeBoundedInSizeAndOpensQuickly) {
     TempDir dir;
-    const Made small = Report(dir, "small", 500);   // 100,000 frames
-    const Made large = Report(dir, "large", 5000);  // 1,000,000 frames
+    const Made small = Report(dir, "small", kLargeBlocks / 10);
+    const Made large = Report(dir, "large", kLargeBlocks);
     // Ten times the frames, ten times the work and a little more: anything worse than linear shows far above it.
-    EXPECT_LT(large.seconds, 15 * small.seconds + 1.0) << small.seconds << " s for 100,000 frames, " << large.seconds
-                                                       << " s for 1,000,000";
+    if (!kSanitized)
+        EXPECT_LT(large.seconds, 15 * small.seconds + 1.0) << small.seconds << " s for a tenth of the frames, "
+                                                           << large.seconds << " s for them all";
     const std::string html = ReadFile(large.page);
     const size_t lines = CountOf(html, "<g class=\"series\""), lanes = CountOf(html, "<g class=\"lane\"");
     const size_t events = CountOf(html, "<tr id=\"ev-");
-    EXPECT_EQ(events, 5000u) << "every event is kept";
+    EXPECT_EQ(events, kLargeBlocks) << "every event is kept";
     EXPECT_EQ(lines, 3u + 2u + 2u);  // RSRP, RSRQ, SINR; two neighbours; IP and MAC throughput
     EXPECT_EQ(lanes, 1u);
     EXPECT_LE(html.size(), kFixedBytes + lines * kLineBytes + lanes * kLaneBytes + events * kEventRowBytes);
@@ -86,8 +96,8 @@ TEST(LargeCaptureReport, IsWrittenInLinearTimeBoundedInSizeAndOpensQuickly) {
         return n;
     };
     EXPECT_LT(chartBytes(html), chartBytes(smallHtml) * 5 / 4);
-    std::printf("report of 100,000 frames: %.2f s, %zu bytes; of 1,000,000 frames: %.2f s, %zu bytes\n", small.seconds,
-                smallHtml.size(), large.seconds, html.size());
+    std::printf("report of %u frames: %.2f s, %zu bytes; of %u frames: %.2f s, %zu bytes\n", kLargeBlocks * 20,
+                small.seconds, smallHtml.size(), kLargeBlocks * 200, large.seconds, html.size());
 
     if (ChromiumPath().empty()) GTEST_SKIP() << "chromium is not installed (make deps installs it)";
     const BrowserRun dom = RunChromium("file://" + large.page, {"--dump-dom"});
@@ -101,8 +111,8 @@ TEST(LargeCaptureReport, IsWrittenInLinearTimeBoundedInSizeAndOpensQuickly) {
             EXPECT_LE(line.second.points, 4u * 960u) << chart << " " << line.first;
             EXPECT_EQ(line.second.dots, 0u) << chart << " " << line.first;
         }
-    EXPECT_EQ(EventLanes(ChartSvg(dom.out, "events")).at("rrcStateChangeEvent"), 5000u);
-    EXPECT_EQ(EventRows(dom.out).size(), 5000u);
+    EXPECT_EQ(EventLanes(ChartSvg(dom.out, "events")).at("rrcStateChangeEvent"), kLargeBlocks);
+    EXPECT_EQ(EventRows(dom.out).size(), kLargeBlocks);
 }
 
 }  // namespace
