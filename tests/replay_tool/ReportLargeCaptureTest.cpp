@@ -76,9 +76,10 @@ TEST(LargeCaptureReport, IsWrittenInLinearTimeBoundedInSizeAndOpensQuickly) {
     const Made small = Report(dir, "small", kLargeBlocks / 10);
     const Made large = Report(dir, "large", kLargeBlocks);
     // Ten times the frames, ten times the work and a little more: anything worse than linear shows far above it.
-    if (!kSanitized)
+    if (!kSanitized) {
         EXPECT_LT(large.seconds, 15 * small.seconds + 1.0) << small.seconds << " s for a tenth of the frames, "
                                                            << large.seconds << " s for them all";
+    }
     const std::string html = ReadFile(large.page);
     const size_t lines = CountOf(html, "<g class=\"series\""), lanes = CountOf(html, "<g class=\"lane\"");
     const size_t events = CountOf(html, "<tr id=\"ev-");
