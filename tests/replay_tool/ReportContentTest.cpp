@@ -111,4 +111,15 @@ TEST(ReportContent, RefusesWhatItCannotDoAndLeavesNoPage) {
     EXPECT_EQ(Lines(RunTool({"report", "--help"}).out).front(), "usage: mdmi report CAPTURE... -o PAGE.html [options]");
 }
 
+TEST(ReportContent, UnderStrictADamagedCaptureFailsAndItsPageShowsWhatWasSkipped) {
+    TempDir dir;
+    const std::string capture = MakeSampleCapture(dir), page = dir / "page.html";
+    ASSERT_FALSE(capture.empty());
+    const ToolResult r = RunTool({"report", capture, "--layout", Layout(), "--strict", "-o", page});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string html = ReadFile(page);
+    EXPECT_NE(html.find("damaged (<a href=\"#integrity\">what was skipped</a>)"), std::string::npos);
+    EXPECT_NE(html.find("garbage skipped at offset"), std::string::npos);
+}
+
 }  // namespace
