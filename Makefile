@@ -35,11 +35,14 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The report tests open pages in a real browser (headless Chromium).
+test: PACKAGES += chromium
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The main job: a recorded modem capture replayed to KPIs (after the first host program on its inputs). The
-# build is quiet (its log goes to $(BUILD)/demo-build.log and is shown only when it fails).
+# The main job: a recorded modem capture replayed to KPIs (after the first host program on its inputs), then
+# drawn as a drive-test report, whose path it prints. The build is quiet (its log goes to
+# $(BUILD)/demo-build.log and is shown only when it fails).
 demo:
 	@$(MAKE) -s --no-print-directory configure
 	@echo "== building (log: $(BUILD)/demo-build.log)"
@@ -48,6 +51,8 @@ demo:
 	@MDMI_PROPERTIES=tools/samples/device.properties $(BUILD)/tools/mdmi-host tools/samples/first_inputs.txt
 	@echo "== mdmi replay of the bundled capture (KPIs on standard output, the summary on standard error)"
 	@tools/samples/demo.sh $(BUILD)
+	@echo "== mdmi report of the bundled capture (one HTML page; open it in a browser)"
+	@tools/samples/report.sh $(BUILD)
 
 sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DMDMI_SANITIZE=ON"

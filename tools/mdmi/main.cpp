@@ -1,6 +1,7 @@
 // mdmi: the workstation's road from a recorded modem log to MDMI KPIs.
 //
 //   mdmi replay CAPTURE... [options]       recorded modem logs to KPIs
+//   mdmi report CAPTURE... -o report.html   a capture's KPIs drawn as one HTML page
 //   mdmi capture DESCRIPTION OUT.dhl        a readable description to a DHL capture
 //   mdmi kpis [--json] [--kpi SELECTION]    the KPI catalogue
 #include <android/log.h>
@@ -30,6 +31,7 @@
 #include "tools/mdmi/CommandLine.h"
 #include "tools/replay/LinkedPlugin.h"
 #include "tools/replay/ReplayCommand.h"
+#include "tools/report/ReportCommand.h"
 
 namespace {
 
@@ -53,6 +55,18 @@ const std::vector<OptionSpec> kReplayOptions = {
                                "go elsewhere)"},
     {"--strict", nullptr, "a damaged capture (garbage, a cut frame) makes the exit status 1"},
 };
+const std::vector<OptionSpec> kReportOptions = {
+    {"-o", "FILE", "the page to write (required)"},
+    {"--output", "FILE", "the same as -o"},
+    {"--layout", "FILE", "the layout description of the modem build that made the captures"},
+    {"--ap", "FILE", "AP-side records, merged with the modem inputs by time"},
+    {"--kpi", "SELECTION", "only these KPIs: names, numbers or globs ('mac*'), comma-separated; repeatable"},
+    {"--base-time", "TIME", "the time of modem time 0 (default 2015-01-01T00:00:00Z)"},
+    {"--library", "PATH", "the plug-in: the libmdmi.so this tool is linked with, under any name"},
+    {"--log-level", "N", "the monitor's log level, 2 (verbose) to 8 (silent)"},
+    {"--no-progress", nullptr, "no progress line (drawn only when standard error is a terminal)"},
+    {"--strict", nullptr, "a damaged capture makes the exit status 1 (the page is written all the same)"},
+};
 const std::vector<OptionSpec> kCaptureOptions = {
     {"--layout", "FILE", "the layout that lays out the em lines (instead of the description's layout line)"},
 };
@@ -60,6 +74,34 @@ const std::vector<OptionSpec> kKpisOptions = {
     {"--json", nullptr, "one JSON object a line instead of the table"},
     {"--kpi", "SELECTION", "only these KPIs: names, numbers or globs, comma-separated; repeatable"},
 };
+
+// --base-time: microseconds since 1970 or an ISO 8601 time with its zone.
+bool ParseBaseTime(const std::string& v, uint64_t& micros, std::string& error) {
+    long long number = -1;
+    uint64_t iso = 0;
+    if (ParseInputNumber(v, number) && number > 0) {
+        micros = static_cast<uint64_t>(number);
+        return true;
+    }
+    if (ParseIsoTime(v, iso) && iso > 0) {
+        micros = iso;
+        return true;
+    }
+    error = "--base-time takes microseconds since 1970 (above 0) or an ISO 8601 time with its zone, such as "
+            "2024-05-01T10:00:00Z; not '" + v + "'";
+    return false;
+}
+
+// --log-level: 2 (verbose) to 8 (silent).
+bool ParseLogLevel(const std::string& v, int& level, std::string& error) {
+    long long number = -1;
+    if (!ParseInputNumber(v, number) || number < 2 || number > 8) {
+        error = "--log-level takes 2 (verbose) to 8 (silent), not '" + v + "'";
+        return false;
+    }
+    level = static_cast<int>(number);
+    return true;
+}
 
 void Say(const char* command, const std::string& text) {
     std::fprintf(stderr, "mdmi%s%s: %s\n", *command != '\0' ? " " : "", command, PrintableText(text).c_str());
@@ -74,6 +116,7 @@ int UsageError(const char* command, const std::string& text) {
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
                  "usage: mdmi replay CAPTURE... [options]     recorded modem logs to MDMI KPIs\n"
+                 "       mdmi report CAPTURE... -o PAGE.html   a capture's KPIs drawn as one HTML page\n"
                  "       mdmi capture DESCRIPTION OUT.dhl      a capture description to a DHL capture\n"
                  "       mdmi kpis [--json] [--kpi SELECTION]  the KPI catalogue\n"
                  "       mdmi --help | --version\n"
@@ -124,20 +167,9 @@ int Replay(const std::vector<std::string>& args) {
         } else if (opt.name == "--kpi") {
             o.kpis.push_back(v);
         } else if (opt.name == "--base-time") {
-            long long micros = -1;
-            uint64_t iso = 0;
-            if (ParseInputNumber(v, micros) && micros > 0)
-                o.baseMicros = static_cast<uint64_t>(micros);
-            else if (ParseIsoTime(v, iso) && iso > 0)
-                o.baseMicros = iso;
-            else
-                return UsageError("replay", "--base-time takes microseconds since 1970 (above 0) or an ISO 8601 time "
-                                            "with its zone, such as 2024-05-01T10:00:00Z; not '" + v + "'");
+            if (!ParseBaseTime(v, o.baseMicros, error)) return UsageError("replay", error);
         } else if (opt.name == "--log-level") {
-            long long level = -1;
-            if (!ParseInputNumber(v, level) || level < 2 || level > 8)
-                return UsageError("replay", "--log-level takes 2 (verbose) to 8 (silent), not '" + v + "'");
-            o.monitorLogLevel = static_cast<int>(level);
+            if (!ParseLogLevel(v, o.monitorLogLevel, error)) return UsageError("replay", error);
         } else if (opt.name == "--no-progress") {
             progress = false;
         } else if (opt.name == "--strict") {
@@ -188,6 +220,61 @@ int Replay(const std::vector<std::string>& args) {
     const int status = RunReplay(o, out, stderr);
     close(resultFd);
     return status;
+}
+
+int Report(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    std::string error;
+    if (!ParseArgs(args, kReportOptions, parsed, error)) return UsageError("report", error);
+    if (parsed.help) {
+        std::printf("usage: mdmi report CAPTURE... -o PAGE.html [options]\n"
+                    "Replays recorded modem logs as 'mdmi replay' does and draws their KPIs as one self-contained\n"
+                    "HTML page: the serving and neighbour cells' signal levels, the throughput KPIs, every event KPI\n"
+                    "on a timeline and in a table, the cells seen, the KPI counts and the replay's integrity summary.\n"
+                    "The summary goes to standard error.\n\n");
+        PrintOptionHelp(stdout, kReportOptions);
+        return 0;
+    }
+    ReportOptions o;
+    o.tool = std::string("mdmi ") + kVersion;
+    o.replay.captures = parsed.positional;
+    bool progress = isatty(STDERR_FILENO) == 1;
+    for (const ParsedOption& opt : parsed.options) {
+        const std::string& v = opt.value;
+        if (opt.name == "-o" || opt.name == "--output") {
+            o.output = v;
+        } else if (opt.name == "--layout") {
+            o.replay.layout = v;
+        } else if (opt.name == "--ap") {
+            o.replay.apRecords = v;
+        } else if (opt.name == "--library") {
+            o.replay.library = v;
+        } else if (opt.name == "--kpi") {
+            o.replay.kpis.push_back(v);
+        } else if (opt.name == "--base-time") {
+            if (!ParseBaseTime(v, o.replay.baseMicros, error)) return UsageError("report", error);
+        } else if (opt.name == "--log-level") {
+            if (!ParseLogLevel(v, o.replay.monitorLogLevel, error)) return UsageError("report", error);
+        } else if (opt.name == "--no-progress") {
+            progress = false;
+        } else if (opt.name == "--strict") {
+            o.replay.strict = true;
+        }
+    }
+    if (o.replay.captures.empty()) return UsageError("report", "name a capture (a DHL file, or - for standard input)");
+    if (o.output.empty()) return UsageError("report", "name the page to write with -o PAGE.html");
+    o.replay.progress = progress;
+    if (o.replay.monitorLogLevel >= 0 && std::getenv("MDMI_LOG_PRIORITY") == nullptr)
+        setenv("MDMI_LOG_PRIORITY", std::to_string(o.replay.monitorLogLevel).c_str(), 1);
+    // The DHL player's end-of-file notices on standard output go nowhere.
+    std::fflush(stdout);
+    const int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+        dup2(devnull, STDOUT_FILENO);
+        close(devnull);
+    }
+    CatchInterrupts();
+    return RunReport(o, stderr);
 }
 
 int Capture(const std::vector<std::string>& args) {
@@ -279,6 +366,7 @@ int main(int argc, char** argv) {
     // Whatever a file makes the tool attempt, running out of memory is a failure reported, not an abort.
     try {
         if (command == "replay") return Replay(args);
+        if (command == "report") return Report(args);
         if (command == "capture") return Capture(args);
         if (command == "kpis") return Kpis(args);
         if (command == "--help" || command == "-h" || command == "help") {

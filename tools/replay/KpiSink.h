@@ -1,10 +1,12 @@
 // Where the KPI trap messages of a replay go: the printer of the chosen format, the pcap of the OTA
-// messages, the CSV files. Each sink takes every KPI with what it was made from, on the monitor's sender
-// thread, one at a time. A sink that writes files of its own is closed by the replay once the last KPI is in.
+// messages, the CSV files, the drive-test report. Each sink takes every KPI with what it was made from, on
+// the monitor's sender thread, one at a time. A sink that writes files of its own is closed by the replay
+// once the last KPI is in.
 #pragma once
 
 #include <cstdint>
 
+#include "TranslatorManagerBase.h"
 #include "tools/common/KpiRouter.h"
 
 struct InputLabel;
@@ -21,5 +23,8 @@ struct KpiOrigin {
 class KpiSink {
 public:
     virtual ~KpiSink() = default;
+    // Once the plug-in is loaded, before the first trap: the manager knows each KPI's name and ASN.1 type. It
+    // lives until the replay ends, not beyond.
+    virtual void Begin(const TranslatorManagerBase& manager) { (void)manager; }
     virtual void Take(const ProducedTrap& trap, const KpiOrigin& origin) = 0;
 };

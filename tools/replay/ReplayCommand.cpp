@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "libmdmonitor/core/MonitorLog.h"
@@ -72,9 +73,8 @@ bool CheckApRecords(const std::string& path, uint64_t& count, std::string& error
     return true;
 }
 
-}  // namespace
-
-int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayReport* reportOut) {
+// The replay with its KPIs printed to out, or handed to sink (one of the two is given).
+int Replay(const ReplayOptions& o, KpiOutput* out, KpiSink* sink, std::FILE* err, ReplayReport* reportOut) {
     auto fail = [&](const std::string& why) {
         Say(err, why);
         return kReplayFailed;
@@ -159,8 +159,10 @@ int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayRepo
         if (!ap->Open(o.apRecords)) return fail(ap->error());
     }
     ReplaySinks sinks;
-    if (!sinks.Open(o, out, manager, error)) return fail(error);
+    if (!sinks.Open(o, out, sink, manager, error)) return fail(error);
     ReplayTranslator translator(router, *decoder, sinks.all(), o.baseMicros, ap.get(), sinks.offsets());
+    auto outFailed = [&] { return out != nullptr && out->failed(); };
+    auto flush = [&] { return out == nullptr || out->Flush(); };
     android::sp<TrapClient> client(new TrapClient(translator));
     ReplayProgress progress(err, o.progress, totalBytes);
     std::string playError;
@@ -173,7 +175,7 @@ int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayRepo
         if (!started) return fail(error);
         // Looked at before every frame: a signal, a failed write of the KPIs, an AP records line that does not
         // read.
-        auto stop = [&] { return InterruptSignal() != 0 || out.failed() || sinks.failed() || translator.HasError(); };
+        auto stop = [&] { return InterruptSignal() != 0 || outFailed() || sinks.failed() || translator.HasError(); };
         uint64_t before = 0;  // bytes of the captures played to their end
         for (const std::string& path : o.captures) {
             if (stop()) break;
@@ -198,9 +200,9 @@ int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayRepo
         replay.Stop();
     }
     // What was made up to a failure is written all the same.
-    out.Flush();
-    if (out.failed())
-        return fail("writing the KPIs: " + out.error() + "; stopped after frame " + std::to_string(report.feed.frames));
+    flush();
+    if (outFailed())
+        return fail("writing the KPIs: " + out->error() + "; stopped after frame " + std::to_string(report.feed.frames));
     if (!playError.empty()) return fail(playError);
     if (translator.HasError()) return fail(translator.Error());
     const int signal = InterruptSignal();
@@ -212,7 +214,7 @@ int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayRepo
                                                : std::string("the captures hold no DHL frames"));
         translator.Finish();
         if (translator.HasError()) return fail(translator.Error());
-        if (!out.Flush()) return fail("writing the KPIs: " + out.error());
+        if (!flush()) return fail("writing the KPIs: " + out->error());
     }
     // The pcap and CSV files hold what the KPIs printed hold, up to an interruption too.
     if (!sinks.Close(error)) return fail(error);
@@ -235,4 +237,14 @@ int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayRepo
     if (reportOut != nullptr) *reportOut = report;
     if (signal != 0) return InterruptedStatus(signal);
     return o.strict && damaged ? kReplayFailed : 0;
+}
+
+}  // namespace
+
+int RunReplay(const ReplayOptions& o, KpiOutput& out, std::FILE* err, ReplayReport* report) {
+    return Replay(o, &out, nullptr, err, report);
+}
+
+int RunReplay(const ReplayOptions& o, KpiSink& sink, std::FILE* err, ReplayReport* report) {
+    return Replay(o, nullptr, &sink, err, report);
 }

@@ -9,6 +9,7 @@
 
 #include "tools/replay/KpiOutput.h"
 #include "tools/replay/KpiPrinter.h"
+#include "tools/replay/KpiSink.h"
 #include "tools/replay/ReplaySummary.h"
 
 struct ReplayOptions {
@@ -33,3 +34,6 @@ constexpr int kReplayUsage = 2;
 // Runs the replay: KPI lines to out; errors, notes, progress and the summary to err. Returns the exit
 // status. One layout per process: the monitor's decoder, once loaded, stays.
 int RunReplay(const ReplayOptions& options, KpiOutput& out, std::FILE* err, ReplayReport* report = nullptr);
+// The same replay with each KPI trap message handed to sink instead of being printed (options.format is not
+// used). report is filled when the replay ran to its summary.
+int RunReplay(const ReplayOptions& options, KpiSink& sink, std::FILE* err, ReplayReport* report = nullptr);

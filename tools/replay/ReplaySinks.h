@@ -19,7 +19,10 @@
 
 class ReplaySinks {
 public:
-    bool Open(const ReplayOptions& options, KpiOutput& out, const TranslatorManagerBase& manager, std::string& error);
+    // out: where the KPIs are printed (null when they only go to `extra`, as for the report); extra: a sink
+    // of the caller's own, or null.
+    bool Open(const ReplayOptions& options, KpiOutput* out, KpiSink* extra, const TranslatorManagerBase& manager,
+              std::string& error);
 
     const std::vector<KpiSink*>& all() const { return m_all; }
     // Null when no output shows offsets (hex).

@@ -29,6 +29,8 @@ std::string RunText(const libmdmonitor::DHLStreamDamage::Run& run) {
     return text;
 }
 
+}  // namespace
+
 std::string CaptureLine(const CaptureReport& c) {
     std::string line = PrintableText(c.name) + ": " + Number(c.frames) + " frames, " + Number(c.bytes) + " bytes" +
                        (c.compressed ? " decompressed" : "");
@@ -36,7 +38,7 @@ std::string CaptureLine(const CaptureReport& c) {
     return line + (c.damage.Any() ? ", damaged:" : ", read whole");
 }
 
-}  // namespace
+const char* TrapTypeName(size_t type) { return type < libmdmonitor::TRAP_TYPE_SLOTS ? kTrapNames[type] : "?"; }
 
 std::vector<std::string> CaptureDamageLines(const CaptureReport& c) {
     const libmdmonitor::DHLStreamDamage& d = c.damage;

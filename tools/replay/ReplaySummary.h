@@ -24,3 +24,7 @@ void PrintReplaySummary(std::FILE* to, const ReplayReport& report, const Transla
 
 // The lines that say what of a capture was not read (none for a sound one).
 std::vector<std::string> CaptureDamageLines(const CaptureReport& capture);
+// What a capture is: "c.dhl: 27 frames, 1686 bytes, read whole" (or "damaged:", "not read to its end").
+std::string CaptureLine(const CaptureReport& capture);
+// The name of a monitor trap type as the summary writes it ("ICD record").
+const char* TrapTypeName(size_t type);
