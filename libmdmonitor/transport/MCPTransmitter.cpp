@@ -25,18 +25,28 @@ MCPTransmitter::MCPTransmitter(const char* serverName) : m_serverName{} {
 
 MCPTransmitter::~MCPTransmitter() = default;
 
+bool MCPTransmitter::SendPieces(MCP_TYPE type, const iovec* payload, int count, volatile bool* stop) {
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    return WriteReconnecting(type, payload, count, stop);
+}
+
+bool MCPTransmitter::WriteReconnecting(MCP_TYPE type, const iovec* payload, int count, volatile bool* stop) {
+    bool written = MCPHandler::WriteToConnection(m_connection, type, payload, count, stop);
+    for (int attempt = 1; !written && attempt <= kReconnectAttempts; ++attempt) {
+        usleep(kReconnectDelayUs);
+        m_connection.Connect(m_serverName);
+        written = MCPHandler::WriteToConnection(m_connection, type, payload, count, stop);
+        if (!written) MDM_LOGE("Reconnect to [%s] failed.", m_serverName);
+    }
+    return written;
+}
+
 bool MCPTransmitter::Send(const MCPInfo& request, MCPInfo** response, volatile bool* stop) {
     std::lock_guard<std::mutex> lock(m_sendLock);
     if (response != nullptr) *response = nullptr;
 
-    bool written = MCPHandler::WriteToConnection(m_connection, request, stop);
-    for (int attempt = 1; !written && attempt <= kReconnectAttempts; ++attempt) {
-        usleep(kReconnectDelayUs);
-        m_connection.Connect(m_serverName);
-        written = MCPHandler::WriteToConnection(m_connection, request, stop);
-        if (!written) MDM_LOGE("Reconnect to [%s] failed.", m_serverName);
-    }
-    if (!written) return false;
+    const iovec payload = {request.data, request.length};
+    if (!WriteReconnecting(request.type, &payload, 1, stop)) return false;
     if (response == nullptr) return true;
 
     MCPInfo* info = new MCPInfo();

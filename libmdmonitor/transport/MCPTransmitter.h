@@ -17,9 +17,13 @@ public:
     ~MCPTransmitter() override;
 
     bool Send(const MCPInfo& request, MCPInfo** response, volatile bool* stop) override;
+    bool SendPieces(MCP_TYPE type, const iovec* payload, int count, volatile bool* stop) override;
     bool CheckValid() override;
 
 private:
+    // The write, with up to five reconnections 100 ms apart when it fails.
+    bool WriteReconnecting(MCP_TYPE type, const iovec* payload, int count, volatile bool* stop);
+
     SocketConnection m_connection;
     char m_serverName[SOCKET_NAME_BUFFER_LEN];
     std::mutex m_sendLock;

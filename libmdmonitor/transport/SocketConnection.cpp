@@ -175,10 +175,10 @@ bool SocketConnection::WritePieces(const iovec* pieces, int count, const volatil
         const int err = errno;
         if (err == EAGAIN || err == EINTR) {
             if (IsStopRequested(stop)) return stopped();
-            MDM_LOGE("write to fd failed: [%d], err = [%s]", fd, strerror(err));
-            // Wait up to the retry interval, but no longer than until the peer has made room.
+            // Wait up to the retry interval, but no longer than until the peer has made room. A full socket
+            // that the peer drains within the interval is ordinary flow control, not worth an error line.
             pollfd p = {fd, POLLOUT, 0};
-            poll(&p, 1, kWriteRetryWaitMs);
+            if (poll(&p, 1, kWriteRetryWaitMs) <= 0) MDM_LOGE("write to fd failed: [%d], err = [%s]", fd, strerror(err));
             continue;
         }
         MDM_LOGE("Failed to write to fd: [%d], err = [%s](%d)", fd, strerror(err), err);

@@ -1,6 +1,8 @@
 // Where a trap sender hands its MCP messages.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstdint>
 
 #include "libmdmonitor/transport/MCPInfo.h"
@@ -20,6 +22,10 @@ public:
     // deletes it). A raised stop flag ends the delivery early and reports success, except when a response
     // was wanted: that fails, as no response came.
     virtual bool Send(const MCPInfo& request, MCPInfo** response, volatile bool* stop) = 0;
+    // Delivers one message of `type` without a response, its payload given in pieces (a record read in
+    // place): the same frame as Send of the joined pieces. This default joins them; the transmitters of
+    // this library write the pieces as they stand.
+    virtual bool SendPieces(MCP_TYPE type, const iovec* payload, int count, volatile bool* stop);
     // False once the peer is known to be gone.
     virtual bool CheckValid() = 0;
 };
