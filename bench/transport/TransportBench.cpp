@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/RatioReport.h"
 #include "libmdmonitor/core/MonitorLog.h"
 #include "libmdmonitor/transport/TrapSender.h"
 #include "vendor/korvane/hardware/mdmonitor/1.0/IMDMonitorClientCallback.h"
@@ -355,4 +356,12 @@ BENCHMARK(BM_PlainSocketLoop)->Arg(64)->Arg(1024)->Arg(65536)->UseRealTime()->Un
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Traps a second from CheckInTrap to the client beside the plain writer of the same frames.
+    mdmi_bench::RatioList rates;
+    for (const char* size : {"64", "1024", "65536"})
+        rates.push_back({std::string("checkin_to_socket_client_vs_plain_writer_") + size,
+                         {std::string("BM_EndToEndSocket/") + size + "/real_time",
+                          std::string("BM_PlainSocketLoop/") + size + "/real_time"}});
+    return mdmi_bench::RunWithRatios(argc, argv, {}, rates);
+}

@@ -6,6 +6,7 @@
 #include "libmdmonitor/transport/LittleEndian.h"
 #include "libmdmonitor/transport/SocketConnection.h"
 #include "libmdmonitor/transport/StopFlag.h"
+#include "libmdmonitor/transport/Transmitter.h"
 
 namespace libmdmonitor {
 
@@ -165,6 +166,58 @@ bool MCPHandler::WriteToConnection(SocketConnection& conn, MCP_TYPE type, const 
     while (failed < n - 1 && written >= pieceEnd) pieceEnd += pieces[++failed].n;
     MDM_LOGE("%s", pieces[failed].failure);
     return false;
+}
+
+bool MCPHandler::WriteMessagesToConnection(SocketConnection& conn, MCP_TYPE type, const iovec* payload, int count,
+                                           const size_t* lengths, int messages, volatile bool* stop, int& done) {
+    done = 0;
+    if (messages < 1) return true;
+    if (messages > kMaxMessagesPerWrite) messages = kMaxMessagesPerWrite;
+    uint8_t lenBytes[kMaxMessagesPerWrite][4];
+    Piece pieces[kMaxMessagesPerWrite][kMaxPieces];
+    int pieceCount[kMaxMessagesPerWrite];
+    uint8_t headers[kMaxMessagesPerWrite][MCP_HEADER_LEN];
+    static_assert(2 * kMaxMessagesPerWrite + 1 <= SocketConnection::kMaxWritePieces, "a write's pieces");
+    iovec vec[SocketConnection::kMaxWritePieces];
+    int n = 0;
+    PayloadSlices slices(payload, count);
+    for (int m = 0; m < messages; ++m) {
+        iovec slice[PayloadSlices::kMaxSlices];
+        const int sliceCount = slices.Next(lengths[m], slice);
+        pieceCount[m] = 0;
+        // A message that is not written (bad length, stop flag) counts as written, as on its own.
+        if (PrepareMessage(type, slice, sliceCount, stop, lenBytes[m], pieces[m], pieceCount[m]) !=
+            WriteOutcome::kReady)
+            pieceCount[m] = 0;
+        if (pieceCount[m] == 0) continue;
+        // The three header pieces as one: two pieces a message (three for the one the ring's end cuts).
+        size_t at = 0;
+        for (int i = 0; i < 3; ++i) {
+            std::memcpy(headers[m] + at, pieces[m][i].bytes, pieces[m][i].n);
+            at += pieces[m][i].n;
+        }
+        vec[n++] = {headers[m], MCP_HEADER_LEN};
+        for (int i = 3; i < pieceCount[m]; ++i) vec[n++] = {const_cast<uint8_t*>(pieces[m][i].bytes), pieces[m][i].n};
+    }
+    // One gathered write for all of them: the stream carries the same frames as one write each.
+    size_t written = 0;
+    const bool ok = conn.WritePieces(vec, n, stop, written);
+    // The messages wholly out, and for a failure the piece it fell in.
+    for (int m = 0; m < messages; ++m) {
+        size_t frame = 0;
+        for (int i = 0; i < pieceCount[m]; ++i) frame += pieces[m][i].n;
+        if (ok || written >= frame) {
+            written -= ok ? 0 : frame;
+            ++done;
+            continue;
+        }
+        int failed = 0;
+        size_t pieceEnd = pieces[m][0].n;
+        while (failed < pieceCount[m] - 1 && written >= pieceEnd) pieceEnd += pieces[m][++failed].n;
+        MDM_LOGE("%s", pieces[m][failed].failure);
+        return false;
+    }
+    return true;
 }
 
 bool MCPHandler::WriteToBuffer(DataQueue& q, const MCPInfo& info, volatile bool* stop) {

@@ -135,10 +135,9 @@ bool SocketConnection::Write(const uint8_t* data, size_t len, const volatile boo
 }
 
 bool SocketConnection::WritePieces(const iovec* pieces, int count, const volatile bool* stop, size_t& written) {
-    constexpr int kMaxPieces = 8;
     written = 0;
-    if (pieces == nullptr || count < 0 || count > kMaxPieces) return false;
-    iovec left[kMaxPieces];
+    if (pieces == nullptr || count < 0 || count > kMaxWritePieces) return false;
+    iovec left[kMaxWritePieces];
     size_t len = 0;
     for (int i = 0; i < count; ++i) {
         left[i] = pieces[i];

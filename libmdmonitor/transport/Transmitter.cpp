@@ -17,4 +17,32 @@ bool Transmitter::SendPieces(MCP_TYPE type, const iovec* payload, int count, vol
     return Send(info, nullptr, stop);
 }
 
+int PayloadSlices::Next(size_t length, iovec (&out)[kMaxSlices]) {
+    int n = 0;
+    while (length > 0 && m_index < m_count && n < kMaxSlices) {
+        const iovec& piece = m_pieces[m_index];
+        const size_t left = piece.iov_len - m_offset;
+        const size_t take = length < left ? length : left;
+        out[n++] = {static_cast<uint8_t*>(piece.iov_base) + m_offset, take};
+        length -= take;
+        m_offset += take;
+        if (m_offset == piece.iov_len) {
+            ++m_index;
+            m_offset = 0;
+        }
+    }
+    return n;
+}
+
+bool Transmitter::SendMessages(MCP_TYPE type, const iovec* payload, int count, const size_t* lengths, int messages,
+                               volatile bool* stop) {
+    PayloadSlices slices(payload, count);
+    for (int i = 0; i < messages; ++i) {
+        iovec piece[PayloadSlices::kMaxSlices];
+        const int n = slices.Next(lengths[i], piece);
+        if (!SendPieces(type, piece, n, stop)) return false;
+    }
+    return true;
+}
+
 }  // namespace libmdmonitor

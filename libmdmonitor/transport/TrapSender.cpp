@@ -1,5 +1,6 @@
 #include "libmdmonitor/transport/TrapSender.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,8 +19,16 @@ constexpr long kIdleWaitMicros = 10L * 1000 * 1000;
 // After a delivery the thread naps this long before it sleeps until woken: a producer checking records in
 // meanwhile wakes nobody.
 constexpr long kNapMicros = TRAP_SENDER_WAKE_BOUND_US / 2;
-// A napping thread is woken early once a quarter of the ring is taken, well before the ring fills.
-constexpr size_t kNapWakeFill = TRAP_SENDER_RING_SIZE / 4;
+// A napping thread is woken early once this much is queued: a burst of large traps is sent as it comes, and
+// the ring never fills during a nap.
+constexpr size_t kNapWakeFill = 0x10000;
+// Records handed to a transmitter at once, and the room they may take in all (they stay in the ring, in
+// room of their own behind the counted room, until delivered).
+constexpr int kMaxBatch = 64;
+constexpr size_t kTakenRoom = 0x40000;
+// Traps from this size on are copied into the ring without its lock.
+constexpr size_t kFillWithoutLock = 0x2000;
+static_assert(kTakenRoom >= TRAP_MAX_RECORD_LEN, "the largest record can be taken");
 
 bool IsSubscribableType(TRAP_TYPE type) { return type >= 1 && type <= 8; }
 
@@ -123,7 +132,7 @@ bool TrapSender::SetupTx(TRANSMITTER_TYPE type, const char* serverName,
 bool TrapSender::ResetRing() {
     m_ring.reset();
     ZeroDiscardCounts();
-    std::shared_ptr<TrapRing> ring(new (std::nothrow) TrapRing(TRAP_SENDER_RING_SIZE, TRAP_MAX_RECORD_LEN));
+    std::shared_ptr<TrapRing> ring(new (std::nothrow) TrapRing(TRAP_SENDER_RING_SIZE, kTakenRoom));
     if (ring == nullptr || !ring->ok()) {
         MDM_LOGE("Failed to InitBuffer.");
         return false;
@@ -206,6 +215,7 @@ void TrapSender::CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len, Wa
     const bool packed = TrapPacker::ValidTrapPart(type, data, len);
     if (packed) TrapPacker::WritePartHeader(type, len, header);
 
+    MutexLock putLock(m_putLock);
     MutexLock lock(m_bufLock);
     uint8_t discards[TRAP_MAX_DISCARD_PART_LEN];
     size_t discardLen = 0;
@@ -224,7 +234,21 @@ void TrapSender::CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len, Wa
         return;
     }
     const iovec pieces[3] = {{header, TRAP_PART_HEADER_LEN}, {const_cast<uint8_t*>(data), len}, {discards, discardLen}};
-    if (packed && ring != nullptr && ring->Put(pieces, discardLen != 0 ? 3 : 2)) {
+    size_t at = 0;
+    // Keeps the ring alive while a large trap is copied into it, should a stop let go of it meanwhile.
+    std::shared_ptr<TrapRing> keep;
+    if (packed && ring != nullptr && ring->Reserve(recordLen, at)) {
+        if (len >= kFillWithoutLock) {
+            // A large trap is copied without the ring's lock, so that the thread can take and release records
+            // meanwhile.
+            keep = m_ring;
+            lock.Unlock();
+            keep->Fill(at, pieces, discardLen != 0 ? 3 : 2);
+            lock.Lock();
+        } else {
+            ring->Fill(at, pieces, discardLen != 0 ? 3 : 2);
+        }
+        ring->Commit(recordLen);
         // A sleeping thread is woken by the first record; a napping one only when the ring fills up.
         if (m_sleeping || (m_napping && ring->Used() >= kNapWakeFill)) {
             m_sleeping = false;
@@ -317,29 +341,33 @@ void TrapSender::Send() {
                 }
             }
         }
-        // The record stays where it is, in a ring that lives as long as this delivery needs it.
+        std::shared_ptr<Transmitter> transmitter;
+        {
+            MutexLock txLock(m_txLock);
+            transmitter = m_transmitter;
+        }
+        // The records stay where they are, in a ring that lives as long as this delivery needs it. A
+        // transmitter that writes several messages at once gets all that are queued, up to its limit.
         std::shared_ptr<TrapRing> ring = m_ring;
+        const int most = transmitter != nullptr ? std::max(1, std::min(transmitter->MaxMessagesPerSend(), kMaxBatch)) : 1;
+        size_t lengths[kMaxBatch];
         iovec spans[2];
         int count = 0;
-        const size_t taken = ring != nullptr ? ring->Take(spans, count) : 0;
+        const int records = ring != nullptr ? ring->Take(most, kTakenRoom, lengths, spans, count) : 0;
         lock.Unlock();
-        MDM_LOGD("CheckOut buffer [%zu] bytes.", taken);
-        if (taken == 0) continue;
+        if (records == 0) MDM_LOGD("CheckOut buffer [%zu] bytes.", static_cast<size_t>(0));
+        for (int i = 0; i < records; ++i) MDM_LOGD("CheckOut buffer [%zu] bytes.", lengths[i]);
+        if (records == 0) continue;
 
         bool sent = true;
-        // A record taken just as a stop came is dropped with the rest of the ring.
-        if (!IsStopRequested(&m_stopFlag)) {
-            std::shared_ptr<Transmitter> transmitter;
-            {
-                MutexLock txLock(m_txLock);
-                transmitter = m_transmitter;
-            }
-            // Without any lock of the sender: the client's code runs inside this call.
-            if (transmitter != nullptr) {
-                MDM_LOGD("TrapSender pass data to transmitter [%zu] bytes.", taken);
-                sent = transmitter->SendPieces(MCP_TYPE_TRAP, spans, count, &m_stopFlag);
-            }
+        // Records taken just as a stop came are dropped with the rest of the ring.
+        // Without any lock of the sender: the client's code runs inside this call.
+        if (!IsStopRequested(&m_stopFlag) && transmitter != nullptr) {
+            for (int i = 0; i < records; ++i) MDM_LOGD("TrapSender pass data to transmitter [%zu] bytes.", lengths[i]);
+            sent = records == 1 ? transmitter->SendPieces(MCP_TYPE_TRAP, spans, count, &m_stopFlag)
+                                : transmitter->SendMessages(MCP_TYPE_TRAP, spans, count, lengths, records, &m_stopFlag);
         }
+        transmitter.reset();
         lock.Lock();
         ring->Release();
         lock.Unlock();

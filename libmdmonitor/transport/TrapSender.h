@@ -8,9 +8,9 @@
 // only then sleeps until a producer wakes it (at once, but never under the producer's locks: see WakeList).
 // An idle sender costs nothing.
 //
-// Locks: m_bufLock guards the ring, the drop counters, the sleep state and the thread's end, m_txLock the
-// transmitter; they are taken in that order (annotated below), and none is held while a record is
-// delivered. The subscription sets, the server name and the thread's start and stop are
+// Locks: m_putLock lets one producer in at a time, m_bufLock guards the ring, the drop counters, the sleep
+// state and the thread's end, m_txLock the transmitter; they are taken in that order (annotated below), and
+// none is held while a record is delivered. The subscription sets, the server name and the thread's start and stop are
 // the owner's: the monitor core calls them under its session lock, a delivery that acts on its own session
 // included.
 #pragma once
@@ -68,10 +68,11 @@ public:
     // delivery; the thread is joined once it has ended, by the next StartTx or StopTx, or by the destructor.
     void StopTx();
     // Never waits for the transport: a trap that does not fit is dropped and counted.
-    void CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len) MDM_EXCLUDES(m_bufLock);
+    void CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len) MDM_EXCLUDES(m_putLock, m_bufLock);
     // The same for a caller holding locks of its own: a sleeping sender thread that must be woken is added
     // to `wakes`, which the caller raises once its locks are let go.
-    void CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len, WakeList& wakes) MDM_EXCLUDES(m_bufLock);
+    void CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len, WakeList& wakes)
+        MDM_EXCLUDES(m_putLock, m_bufLock);
 
     bool IsRunning() const { return m_txRunning.load(); }
     const char* GetServerName() const { return m_serverName; }
@@ -97,6 +98,9 @@ private:
     void JoinThread() MDM_EXCLUDES(m_bufLock);
     void ZeroDiscardCounts() MDM_REQUIRES(m_bufLock);
 
+    // Producers one at a time: a large trap is copied into the ring with m_bufLock let go (the ring's one
+    // reservation is this producer's).
+    Mutex m_putLock MDM_ACQUIRED_BEFORE(m_bufLock);
     Mutex m_bufLock MDM_ACQUIRED_BEFORE(m_txLock);
     // Shared with the thread while it delivers a record read from it: a ring let go of meanwhile (stop,
     // restart) lives until that delivery returns.
