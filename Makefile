@@ -4,15 +4,17 @@
 BUILD       ?= build
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
-PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev libssl-dev socat tshark zlib1g-dev
+PACKAGES    := cmake make g++ asn1c libgtest-dev libgmock-dev libbenchmark-dev socat tshark zlib1g-dev \
+               android-liblog-dev android-libutils-dev android-libboringssl-dev
 
-.PHONY: all deps configure build test demo sanitize tsan tsafety bench clean
+.PHONY: all deps configure build test demo sanitize tsan tsafety bench unsigned-char aarch64 aarch64-sanitize clean
 
 all: build
 
-deps:
+# $(call apt_install,PACKAGES): installs the missing ones with apt when run as root, else names them.
+define apt_install
 	@missing=""; \
-	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \
@@ -22,6 +24,10 @@ deps:
 	    echo "Missing packages:$$missing"; echo "Install them with: sudo apt-get install$$missing"; exit 1; \
 	  fi; \
 	fi
+endef
+
+deps:
+	$(call apt_install,$(PACKAGES))
 
 configure: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -63,5 +69,34 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in $$(find build-bench/bench -mindepth 2 -maxdepth 2 -type f -executable | sort); do echo "== $$b"; "$$b" || exit 1; done
 
+# The whole suite with plain char unsigned, as it is on arm64: a result that changes with it is a fault.
+unsigned-char:
+	$(MAKE) test BUILD=build-uchar \
+	  CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-funsigned-char -DCMAKE_CXX_FLAGS=-funsigned-char"
+
+# The cross build for 64-bit ARM in build-aarch64/, every test run under qemu-user. The cross compiler and
+# the emulator are installed on the host; the target's libraries are Debian's arm64 packages unpacked into
+# build-aarch64-sysroot/, which leaves the host's packages as they are.
+AARCH64_BUILD         ?= build-aarch64
+AARCH64_SYSROOT       := $(CURDIR)/build-aarch64-sysroot
+AARCH64_HOST_PACKAGES := g++-aarch64-linux-gnu qemu-user-static
+AARCH64_PACKAGES      := libc6 libstdc++6 libasan8 libubsan1 libgtest-dev libgmock-dev zlib1g-dev \
+                         android-liblog-dev android-libutils-dev android-libboringssl-dev
+
+aarch64: deps
+	$(call apt_install,$(AARCH64_HOST_PACKAGES))
+	cmake/toolchains/debian-sysroot.sh arm64 $(AARCH64_SYSROOT) $(AARCH64_PACKAGES)
+	cmake -S . -B $(AARCH64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
+	  -DMDMI_TARGET_SYSROOT=$(AARCH64_SYSROOT) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(AARCH64_BUILD) -j $(JOBS)
+	ctest --test-dir $(AARCH64_BUILD) --output-on-failure -j $(JOBS)
+
+# ASan and UBSan on the cross build, under the emulator; LeakSanitizer cannot stop the threads of a process
+# that qemu-user runs, so leaks are left to make sanitize.
+aarch64-sanitize:
+	ASAN_OPTIONS=detect_leaks=0 $(MAKE) aarch64 AARCH64_BUILD=build-aarch64-asan \
+	  CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DMDMI_SANITIZE=ON"
+
 clean:
-	rm -rf build build-asan build-tsan build-tsafety build-bench
+	rm -rf build build-asan build-tsan build-tsafety build-bench build-uchar build-aarch64 build-aarch64-asan \
+	  build-aarch64-sysroot

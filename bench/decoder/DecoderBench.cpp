@@ -77,7 +77,7 @@ long FileSize(const std::string& path) {
 // Logging as on a device at the default level; nothing reaches stderr.
 struct QuietLog {
     QuietLog() {
-        setenv("MDMI_LOG_PRIORITY", "8", 1);
+        __android_log_set_minimum_priority(ANDROID_LOG_SILENT);
         monitorDebugLevel = 6;
     }
 };

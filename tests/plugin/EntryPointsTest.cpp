@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mdmi_platform/log_capture.h"
+#include "support/BuildPrograms.h"
 #include "support/PluginHarness.h"
 #include "plugin/TranslatorManager.h"
 #include "tools/common/PluginLoader.h"
@@ -28,7 +29,7 @@ std::string RunCommand(const std::string& command) {
 }  // namespace
 
 TEST(EntryPoints, ExportedSymbolsHaveTheirExactNames) {
-    const std::string symbols = RunCommand(std::string("nm -D --defined-only ") + MDMI_LIBRARY_PATH);
+    const std::string symbols = RunCommand(std::string(mdmi_test::kNm) + " -D --defined-only " + MDMI_LIBRARY_PATH);
     ASSERT_FALSE(symbols.empty());
     for (const char* name : {" initialize", " finalize", " _Z15enforceUserLoadv", " getTranslatorConfig",
                              " getKpiTypeMapByOid", " getKpiGroupId", " getTrapTableByKpi", " translateKpi",

@@ -85,7 +85,7 @@ TEST_F(Surroundings, LogLevelSetsWhatStandardErrorShows) {
         const char* name;
         std::vector<std::string> options;
         std::vector<std::string> env;
-        bool debug;    // D/libmdmonitor lines
+        bool debug;    // libmdmonitor debug lines
         bool monitor;  // any libmdmonitor line
     } const cases[] = {
         {"debug level", {"--log-level", "3"}, {"MDMI_LOG_PRIORITY"}, true, true},
@@ -97,8 +97,14 @@ TEST_F(Surroundings, LogLevelSetsWhatStandardErrorShows) {
         SCOPED_TRACE(c.name);
         const ToolResult r = RunTool(Args("hex", c.options), c.env);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err.find("D/libmdmonitor: ") != std::string::npos, c.debug) << r.err.substr(0, 2000);
-        EXPECT_EQ(r.err.find("/libmdmonitor: ") != std::string::npos, c.monitor) << r.err.substr(0, 2000);
+        // liblog's standard error lines: "TAG P MM-DD hh:mm:ss PID TID text".
+        bool debug = false, monitor = false;
+        for (const std::string& line : Lines(r.err)) {
+            debug = debug || line.rfind("libmdmonitor D ", 0) == 0;
+            monitor = monitor || (line.size() > 15 && line.rfind("libmdmonitor ", 0) == 0 && line[14] == ' ');
+        }
+        EXPECT_EQ(debug, c.debug) << r.err.substr(0, 2000);
+        EXPECT_EQ(monitor, c.monitor) << r.err.substr(0, 2000);
         EXPECT_EQ(Lines(r.out).size(), Lines(RunTool(Args("hex")).out).size()) << "the KPIs are the same";
     }
 }

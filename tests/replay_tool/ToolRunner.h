@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/BuildPrograms.h"
+
 namespace replay_test {
 
 // A program of tools/ in the build: mdmi, mdmi-host.
@@ -71,7 +73,8 @@ struct ToolResult {
 
 // In the child: the environment of a run (TZ=UTC, as values show local calendar times, and the sample's
 // device properties), then env entries: "NAME=value" sets, a bare "NAME" removes. Then the tool, with the
-// default action for SIGPIPE whatever the test process does with it.
+// default action for SIGPIPE whatever the test process does with it, started as this build starts its
+// programs (through the emulator in a cross build).
 [[noreturn]] inline void ExecTool(const std::vector<std::string>& args, const std::vector<std::string>& env,
                                   const std::string& program = "mdmi") {
     setenv("TZ", "UTC", 1);
@@ -84,12 +87,12 @@ struct ToolResult {
             setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
     signal(SIGPIPE, SIG_DFL);
+    std::vector<std::string> command = mdmi_test::ProgramCommand(ToolPath(program));
+    command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    const std::string tool = ToolPath(program);
-    argv.push_back(const_cast<char*>(tool.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (std::string& word : command) argv.push_back(&word[0]);
     argv.push_back(nullptr);
-    execv(tool.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
 }
 

@@ -224,6 +224,49 @@ TEST(RoamingIndicator, MembersFromTheRoamingMessage) {
     EXPECT_EQ(noPlmn->servingPlmn.mcc.list.count, 0);
 }
 
+// The serving PLMN from the text's characters, read as unsigned bytes: a high byte gives the same value on
+// x86 (signed char) and arm64 (unsigned char). The digit type allows 0 to 9, so a list with any other
+// character stays empty, as an unknown MCC or MNC; the rest of the value is still reported.
+TEST(RoamingIndicator, ServingPlmnDigitsCaseTable) {
+    auto& h = PluginHarness::Get();
+    using Digits = std::vector<long>;
+    struct Case {
+        const char* what;
+        std::string plmn;
+        Digits mcc, mnc;
+    } const cases[] = {
+        {"six digits", "310260", {3, 1, 0}, {2, 6, 0}},
+        {"five digits", "31026", {3, 1, 0}, {2, 6}},
+        {"0xFF in the MCC", "\xFF" "10260", {}, {2, 6, 0}},
+        {"0xFF in the MNC", "310" "\xFF" "60", {3, 1, 0}, {}},
+        {"0xFF as the sixth digit", "31026\xFF", {3, 1, 0}, {}},
+        {"0x80 in the MCC", "3\x80" "0260", {}, {2, 6, 0}},
+        {"0xB0 ('0' with the high bit) in the MNC", "310\xB0" "60", {3, 1, 0}, {}},
+        {"0xB9 ('9' with the high bit) in the MCC", "\xB9" "10260", {}, {2, 6, 0}},
+        {"'/' just below '0'", "31/260", {}, {2, 6, 0}},
+        {"':' just above '9'", "3102:0", {3, 1, 0}, {}},
+        {"all 0xFF", "\xFF\xFF\xFF\xFF\xFF\xFF", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto out = h.ap(kpi::roamingIndicator, 21, Roaming(1, 1, 0, c.plmn, "Op"));
+        ASSERT_EQ(out.result, 1);
+        auto v = h.decode<RoamingIndicator_t>(kpi::roamingIndicator, out);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(Ints(v->servingPlmn.mcc.list), c.mcc);
+        EXPECT_EQ(Ints(v->servingPlmn.mnc.list), c.mnc);
+        EXPECT_EQ(mdmi_test::Text(v->operatorName), "Op");
+        EXPECT_EQ(Ints(v->homePlmn.mcc.list), (Digits{0, 0, 1}));
+    }
+    // A text of no digits at all is encoded exactly as a message without a PLMN.
+    auto valueOf = [&](const std::string& plmn) {
+        auto out = h.ap(kpi::roamingIndicator, 21, Roaming(1, 1, 0, plmn, "Op"));
+        EXPECT_EQ(out.result, 1);
+        return std::vector<uint8_t>(out.trap.value, out.trap.value + out.trap.valueLength);
+    };
+    EXPECT_EQ(valueOf("\xFF\xFF\xFF\xFF\xFF\xFF"), valueOf(""));
+}
+
 TEST(RoamingIndicator, RefusalsAndLogs) {
     auto& h = PluginHarness::Get();
     mdmi_platform::ScopedLogCapture capture;

@@ -216,22 +216,36 @@ TEST_F(TrapSenderTest, StoppedSenderCountsEverythingAsDiscardedAndStartForgetsIt
     EXPECT_EQ(frames[0], TrapFrame({0x03, 0x01, 0, 0, 0, 2}));
 }
 
+// The sender logs a checkout before it looks for a transmitter, so the checkout of a record does not say
+// that the record was dropped; the checkout of the next one does. That next record may still meet the
+// transmitter installed after it, and then reaches the client ahead of the last one.
 TEST_F(TrapSenderTest, WithoutTransmitterRecordsAreTakenAndDropped) {
     TrapSender sender;
     VerboseMonitorLog verbose;
     mdmi_platform::ScopedLogCapture capture;
     ASSERT_TRUE(sender.StartTx());
     sender.CheckInTrap(TRAP_TYPE_EM, Bytes{1, 2}.data(), 2);
+    sender.CheckInTrap(TRAP_TYPE_EM, Bytes{4, 5, 6}.data(), 3);
     ASSERT_TRUE(WaitUntil([&] {
         for (const auto& r : capture.Peek())
-            if (r.text == "CheckOut buffer [7] bytes.") return true;
+            if (r.text == "CheckOut buffer [8] bytes.") return true;
         return false;
     }));
+    EXPECT_EQ(CountText(capture.Peek(), "CheckOut buffer [7] bytes."), 1u);
     ASSERT_TRUE(sender.SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "late", m_client));
     sender.CheckInTrap(TRAP_TYPE_EM, Bytes{3}.data(), 1);
-    const auto frames = m_client->WaitFrames(2, 300);
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0], TrapFrame({0x03, 0x01, 0, 0, 0, 3}));
+    // The last record arrives last: whatever came before it has come.
+    const Bytes last = TrapFrame({0x03, 0x01, 0, 0, 0, 3});
+    std::vector<Bytes> frames;
+    ASSERT_TRUE(WaitUntil([&] {
+        frames = m_client->WaitFrames(0, 0);
+        return !frames.empty() && frames.back() == last;
+    })) << "the record checked in after the transmitter did not arrive";
+    ASSERT_LE(frames.size(), 2u);
+    if (frames.size() == 2) {
+        EXPECT_EQ(frames[0], TrapFrame({0x03, 0x01, 0, 0, 0, 4, 5, 6}));
+    }
+    EXPECT_EQ(frames.back(), last);
 }
 
 // A trap that does not fit the ring is dropped and counted; the next record that fits carries the counts,

@@ -1,5 +1,6 @@
 // mdmi-host: loads the plug-in as a host does, feeds it the inputs of a text file and prints every trap
 // message produced: KPI name, OID, time, the message in hex and the decoded value.
+#include <android/log.h>
 #include <time.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "asn_application.h"
+#include "mdmi_platform/log_priority.h"
 #include "tools/common/InputFile.h"
 #include "tools/common/KpiRouter.h"
 #include "tools/common/PluginLoader.h"
@@ -46,6 +48,7 @@ unsigned long WallClockMicros() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    mdmi_platform::UseLogPriority(ANDROID_LOG_WARN);
     std::string inputsPath, library = MDMI_DEFAULT_LIBRARY;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc)

@@ -13,12 +13,10 @@
 namespace {
 
 // The priority from which the log writes to standard error, as the platform's log reads it.
+// The lowest priority the log writes to standard error now.
 int StderrPriority() {
-    const char* text = std::getenv("MDMI_LOG_PRIORITY");
-    if (text == nullptr || *text == '\0') return ANDROID_LOG_WARN;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    return end == text ? ANDROID_LOG_WARN : static_cast<int>(value);
+    const int32_t minimum = __android_log_get_minimum_priority();
+    return minimum == ANDROID_LOG_DEFAULT ? ANDROID_LOG_INFO : minimum;
 }
 
 std::string LogLine(const mdmi_platform::LogRecord& r) {
@@ -88,20 +86,15 @@ bool LoadLayout(const char* path, const std::string& shownPath, int monitorLevel
     // The decoder's messages are held back while it loads: its errors explain a failure, in the tool's
     // words, and none reach standard error unless asked for. The log writes nothing itself meanwhile.
     const int level = monitorLevel < ANDROID_LOG_ERROR ? monitorLevel : ANDROID_LOG_ERROR;
-    const char* previous = std::getenv("MDMI_LOG_PRIORITY");
-    const std::string saved = previous != nullptr ? previous : "";
     const int shown = StderrPriority();
-    setenv("MDMI_LOG_PRIORITY", std::to_string(ANDROID_LOG_SILENT).c_str(), 1);
+    const int32_t minimum = __android_log_set_minimum_priority(ANDROID_LOG_SILENT);
     libmdmonitor::monitorDebugLevel = level;
     mdmi_platform::StartLogCapture();
     load.decoder = libmdmonitor::FrameDecoder::GetInstance(path);
     const std::vector<mdmi_platform::LogRecord> records = mdmi_platform::TakeLogCapture();
     mdmi_platform::StopLogCapture();
+    __android_log_set_minimum_priority(minimum);
     libmdmonitor::monitorDebugLevel = monitorLevel;
-    if (previous != nullptr)
-        setenv("MDMI_LOG_PRIORITY", saved.c_str(), 1);
-    else
-        unsetenv("MDMI_LOG_PRIORITY");
 
     const bool loaded = load.decoder != nullptr && load.decoder->IsLoaded();
     load.monitorLines.clear();

@@ -3,6 +3,7 @@
 //   mdmi replay CAPTURE... [options]       recorded modem logs to KPIs
 //   mdmi capture DESCRIPTION OUT.dhl        a readable description to a DHL capture
 //   mdmi kpis [--json] [--kpi SELECTION]    the KPI catalogue
+#include <android/log.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "libmdmonitor/core/MonitorLog.h"
+#include "mdmi_platform/log_priority.h"
 #include "tools/capture/CaptureDescription.h"
 #include "tools/catalogue/KpiCatalogueView.h"
 #include "tools/catalogue/KpisCommand.h"
@@ -157,8 +159,7 @@ int Replay(const std::vector<std::string>& args) {
 
     // The level asked for is also what the log writes to standard error, unless MDMI_LOG_PRIORITY says
     // otherwise; set before anything logs or any thread runs.
-    if (o.monitorLogLevel >= 0 && std::getenv("MDMI_LOG_PRIORITY") == nullptr)
-        setenv("MDMI_LOG_PRIORITY", std::to_string(o.monitorLogLevel).c_str(), 1);
+    mdmi_platform::UseLogPriority(o.monitorLogLevel >= 0 ? o.monitorLogLevel : ANDROID_LOG_WARN);
 
     // The DHL player prints its end-of-file notices on standard output; the KPIs get a descriptor of their
     // own and those notices go nowhere.
@@ -263,6 +264,8 @@ int Version() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the log writes to standard error until a command says otherwise (MDMI_LOG_PRIORITY, or warnings).
+    mdmi_platform::UseLogPriority(ANDROID_LOG_WARN);
     const std::string command = argc >= 2 ? argv[1] : "";
     const std::vector<std::string> args(argv + (argc >= 2 ? 2 : argc), argv + argc);
     // Whatever a file makes the tool attempt, running out of memory is a failure reported, not an abort.

@@ -25,12 +25,25 @@ bool AppendDecimalDigits(List& list, unsigned value, size_t count = 3) {
     return AppendDigits(list, digits, count < 3 ? count : 3);
 }
 
+// The values of n PLMN text characters; false when one is not a decimal digit. The text is read as
+// unsigned bytes, so that a byte such as 0xFF means the same on every machine, whatever plain char is.
+inline bool DigitValues(const uint8_t* text, size_t n, long* values) {
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        values[i] = text[i] - '0';
+    }
+    return true;
+}
+
 // A PLMN from digit characters: MCC the first three, MNC the next two, and the sixth when there are six.
+// The digit type holds only 0 to 9: a list whose characters are not all digits stays empty, as an unknown
+// MCC or MNC does.
 template <typename Plmn>
-bool AppendPlmnCharacters(Plmn& plmn, const char* digits, size_t count) {
-    const long mcc[] = {digits[0] - '0', digits[1] - '0', digits[2] - '0'};
-    const long mnc[] = {digits[3] - '0', digits[4] - '0', count == 6 ? digits[5] - '0' : 0};
-    return AppendDigits(plmn.mcc.list, mcc, 3) && AppendDigits(plmn.mnc.list, mnc, count == 6 ? 3 : 2);
+bool AppendPlmnCharacters(Plmn& plmn, const uint8_t* text, size_t count) {
+    const size_t mncDigits = count == 6 ? 3 : 2;
+    long mcc[3], mnc[3];
+    return (!DigitValues(text, 3, mcc) || AppendDigits(plmn.mcc.list, mcc, 3)) &&
+           (!DigitValues(text + 3, mncDigits, mnc) || AppendDigits(plmn.mnc.list, mnc, mncDigits));
 }
 
 // The PLMN identity of three BCD bytes (MCC digit 1 in b0[0-3], 2 in b0[4-7], 3 in b1[0-3]; MNC digit 3 in

@@ -68,7 +68,7 @@ public:
         const size_t nameLength = nameSize > 0 ? static_cast<size_t>(nameSize) - 1 : 0;
         // The MCC takes the first three digits and the MNC the next two, or three of six: only those are read.
         const size_t plmnRead = plmnDigits == 0 ? 0 : (plmnDigits == 6 ? 6 : 5);
-        const char* plmn = reinterpret_cast<const char*>(r.bytes(17, plmnRead));
+        const uint8_t* plmn = r.bytes(17, plmnRead);
         const char* name = nameLength == 0 ? nullptr : reinterpret_cast<const char*>(r.bytes(17 + plmnDigits, nameLength));
         if (!r.ok() || mustBeOne != 1) {
             SkipTranslate();

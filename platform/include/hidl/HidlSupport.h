@@ -3,6 +3,7 @@
 #pragma once
 
 #include <android/log.h>
+#include <utils/RefBase.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "hidl/Status.h"
-#include "utils/RefBase.h"
+#include "mdmi_platform/tsan_refs.h"
 
 namespace android {
 namespace hidl {
@@ -28,6 +29,7 @@ namespace hardware {
 // Told when a service it was linked to (IBase::linkToDeath) dies; called on a thread of the HIDL runtime.
 struct hidl_death_recipient : public virtual RefBase {
     virtual void serviceDied(uint64_t cookie, const wp<hidl::base::V1_0::IBase>& who) = 0;
+    MDMI_TSAN_LAST_STRONG_REF
 };
 
 // A counted array with a 32-bit size, either owning its elements or referring to someone else's

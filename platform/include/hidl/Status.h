@@ -1,6 +1,8 @@
 // Transport status of a HIDL call (android::hardware::Status) and the Return<T> a call yields.
 #pragma once
 
+#include <utils/Errors.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -8,16 +10,6 @@
 #include "mdmi_platform/export.h"
 
 namespace android {
-
-using status_t = int32_t;
-enum : status_t {
-    OK = 0,
-    NO_ERROR = 0,
-    UNKNOWN_ERROR = INT32_MIN,
-    DEAD_OBJECT = -32,       // -EPIPE
-    FAILED_TRANSACTION = INT32_MIN + 2,
-};
-
 namespace hardware {
 
 class MDMI_EXPORT Status final {

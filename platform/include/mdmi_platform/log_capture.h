@@ -1,4 +1,4 @@
-// Test hooks of the log layer: record every message instead of (or as well as) printing it.
+// Test hooks of the log: record every message through liblog's logger hook.
 #pragma once
 
 #include <string>
@@ -12,7 +12,9 @@ struct LogRecord {
     std::string text;
 };
 
-// While capture is on, every message of any priority is recorded, whatever MDMI_LOG_PRIORITY says.
+// While capture is on, liblog hands every message to the capture: the process's minimum priority is
+// lowered to verbose, and what the log would have written without the capture still reaches standard
+// error. Stopping gives back the minimum priority and liblog's standard error logger.
 void StartLogCapture();
 void StopLogCapture();
 // The messages recorded since the last call (or since capture started); clears the record.

@@ -1,12 +1,14 @@
 // The root of every HIDL interface: liveness (ping) and death notification.
 #pragma once
 
+#include <utils/RefBase.h>
+
 #include <cstdint>
 
 #include "hidl/HidlSupport.h"
 #include "hidl/Status.h"
 #include "mdmi_platform/export.h"
-#include "utils/RefBase.h"
+#include "mdmi_platform/tsan_refs.h"
 
 namespace android {
 namespace hidl {
@@ -32,6 +34,9 @@ struct MDMI_EXPORT IBase : virtual public ::android::RefBase {
     // Removes every registration of the recipient; false when it was not registered.
     virtual ::android::hardware::Return<bool> unlinkToDeath(
         const ::android::sp<::android::hardware::hidl_death_recipient>& recipient);
+
+protected:
+    MDMI_TSAN_LAST_STRONG_REF
 
 private:
     IBase(const IBase&) = delete;
