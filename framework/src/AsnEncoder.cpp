@@ -10,12 +10,13 @@
 namespace {
 
 // The last encoding (alive at least until the structure is released, as the translators expect) and whether
-// an encoding failed since the framework last asked; one per thread, reached once per call.
+// an encoding failed since the framework last asked. The host serialises translations (as for the current
+// input of BaseTranslator), so one state serves every translation.
 struct EncoderState {
     std::vector<unsigned char> encoding;
     bool failed = false;
 };
-thread_local EncoderState t_state;
+EncoderState g_state;
 
 // asn1c's output callback: an exception must not unwind through the C encoder.
 int Append(const void* buffer, size_t size, void* key) {
@@ -35,7 +36,7 @@ MDMI_EXPORT const unsigned char* AsnEncoder::Encode(const asn_TYPE_descriptor_t*
                                                     const void* structure, size_t& length) {
     length = 0;
     if (descriptor == nullptr || structure == nullptr) return nullptr;
-    EncoderState& state = t_state;
+    EncoderState& state = g_state;
     std::vector<unsigned char>& out = state.encoding;
     out.clear();
     asn_enc_rval_t rv = der_encode(const_cast<asn_TYPE_descriptor_t*>(descriptor), const_cast<void*>(structure),
@@ -50,7 +51,7 @@ MDMI_EXPORT const unsigned char* AsnEncoder::Encode(const asn_TYPE_descriptor_t*
 }
 
 MDMI_EXPORT bool AsnEncoder::TakeFailure() {
-    EncoderState& state = t_state;
+    EncoderState& state = g_state;
     const bool failed = state.failed;
     state.failed = false;
     return failed;
