@@ -249,7 +249,7 @@ void TrapSender::CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len, Wa
             ring->Fill(at, pieces, discardLen != 0 ? 3 : 2);
         }
         ring->Commit(recordLen);
-        // A sleeping thread is woken by the first record; a napping one only when the ring fills up.
+        // A sleeping thread is woken by the first record; a napping one only once kNapWakeFill is queued.
         if (m_sleeping || (m_napping && ring->Used() >= kNapWakeFill)) {
             m_sleeping = false;
             m_napping = false;
