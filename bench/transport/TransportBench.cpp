@@ -130,7 +130,9 @@ struct TrapTally {
 };
 
 // Waits until `want` traps are accounted for. A trap dropped last is reported by no later record, so the
-// wait also ends when nothing has arrived for a while; the result tells whether the count was reached.
+// wait also ends when nothing has arrived for a while; the result tells whether the count was reached. The
+// waiter naps instead of spinning: a producer waiting for its client must not take a core from the threads
+// it waits for.
 template <typename Counter>
 bool WaitAccounted(const Counter& counter, uint64_t want) {
     constexpr auto kQuiet = std::chrono::seconds(2);
@@ -138,7 +140,7 @@ bool WaitAccounted(const Counter& counter, uint64_t want) {
     auto lastProgress = Clock::now();
     while (seen < want) {
         if (Clock::now() - lastProgress > kQuiet) return false;
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
         const uint64_t now = counter.Accounted();
         if (now != seen) {
             seen = now;
