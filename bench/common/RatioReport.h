@@ -15,9 +15,12 @@ namespace mdmi_bench {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            auto items = run.counters.find("items_per_second");
+            if (items != run.counters.end()) m_rates[run.benchmark_name()] = items->second.value;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     // Time of `name` over time of `base` (both as Google Benchmark names them); 0 when either did not run.
@@ -26,19 +29,32 @@ public:
         return a == m_seconds.end() || b == m_seconds.end() || b->second == 0 ? 0.0 : a->second / b->second;
     }
 
+    // Items a second of `name` over those of `base` (how fast one is beside the other); 0 when either did not
+    // run or counted no items.
+    double RateRatio(const std::string& name, const std::string& base) const {
+        auto a = m_rates.find(name), b = m_rates.find(base);
+        return a == m_rates.end() || b == m_rates.end() || b->second == 0 ? 0.0 : a->second / b->second;
+    }
+
 private:
     std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_rates;
 };
 
-// Runs every benchmark, then prints one RATIO line per (label, measured, floor) triple.
-inline int RunWithRatios(int argc, char** argv,
-                         const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& ratios) {
+using RatioList = std::vector<std::pair<std::string, std::pair<std::string, std::string>>>;
+
+// Runs every benchmark, then prints one RATIO line per (label, measured, floor) triple: the time of the
+// measured one over the floor's for `ratios`, the items a second of the measured one over the floor's for
+// `rateRatios`.
+inline int RunWithRatios(int argc, char** argv, const RatioList& ratios, const RatioList& rateRatios = {}) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& r : ratios)
         std::printf("RATIO %s %.3f\n", r.first.c_str(), reporter.Ratio(r.second.first, r.second.second));
+    for (const auto& r : rateRatios)
+        std::printf("RATIO %s %.3f\n", r.first.c_str(), reporter.RateRatio(r.second.first, r.second.second));
     benchmark::Shutdown();
     return 0;
 }

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/common/RatioReport.h"
 #include "monitor_core/MonitorTestSupport.h"
 #include "libmdmonitor/core/MonitorCore.h"
 
@@ -59,16 +62,41 @@ struct RunningCore {
     std::vector<android::sp<CountingClient>> clients;
 };
 
+// Deliveries a second: each iteration checks a batch of frames in and waits until every client has all of
+// them, so the figure is what reaches the clients, not what the producer got rid of. A batch fits each
+// session's ring whole.
 void BM_RecvDataLive(benchmark::State& state) {
-    RunningCore running(static_cast<int>(state.range(0)), false);
+    constexpr uint64_t kBatch = 2000;
+    const int sessions = static_cast<int>(state.range(0));
+    RunningCore running(sessions, false);
+    const Bytes frame = PrimitiveFrame(kEmMsgWithEmId, 0, 256, 0x5A);
+    uint64_t sent = 0;
+    for (auto _ : state) {
+        for (uint64_t i = 0; i < kBatch; ++i)
+            benchmark::DoNotOptimize(running.core->onRecvData(DHL_PRIMITIVE, frame.data(), frame.size(), false));
+        sent += kBatch;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (running.Delivered() < sent * sessions && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(running.Delivered()));
+    state.counters["lost"] = benchmark::Counter(static_cast<double>(sent * sessions - running.Delivered()));
+}
+BENCHMARK(BM_RecvDataLive)->Arg(1)->Arg(4)->Arg(16)->UseRealTime();
+
+// The producer's side alone: the cost of one onRecvData that checks a frame in with every session, as
+// check-ins a second (frames times sessions), while the senders deliver concurrently.
+void BM_RecvDataCheckIn(benchmark::State& state) {
+    const int sessions = static_cast<int>(state.range(0));
+    RunningCore running(sessions, false);
     const Bytes frame = PrimitiveFrame(kEmMsgWithEmId, 0, 256, 0x5A);
     for (auto _ : state) {
         benchmark::DoNotOptimize(running.core->onRecvData(DHL_PRIMITIVE, frame.data(), frame.size(), false));
     }
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(state.iterations() * sessions);
     state.counters["delivered"] = benchmark::Counter(static_cast<double>(running.Delivered()));
 }
-BENCHMARK(BM_RecvDataLive)->Arg(1)->Arg(4)->Arg(16)->UseRealTime();
+BENCHMARK(BM_RecvDataCheckIn)->Arg(1)->Arg(4)->Arg(16)->UseRealTime();
 
 // A recorded file of EM frames with a time frame every 16 frames, about 8 MB.
 struct RecordedFile {
@@ -140,4 +168,14 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Per delivery: what 4 and 16 sessions get through a second beside one session (to the clients, and
+    // into the senders' rings).
+    return mdmi_bench::RunWithRatios(
+        argc, argv, {},
+        {{"recv_data_4_sessions_vs_1_per_delivery", {"BM_RecvDataLive/4/real_time", "BM_RecvDataLive/1/real_time"}},
+         {"recv_data_16_sessions_vs_1_per_delivery",
+          {"BM_RecvDataLive/16/real_time", "BM_RecvDataLive/1/real_time"}},
+         {"recv_data_16_sessions_vs_1_per_check_in",
+          {"BM_RecvDataCheckIn/16/real_time", "BM_RecvDataCheckIn/1/real_time"}}});
+}

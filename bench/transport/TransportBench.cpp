@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/RatioReport.h"
 #include "libmdmonitor/core/MonitorLog.h"
 #include "libmdmonitor/transport/TrapSender.h"
 #include "vendor/korvane/hardware/mdmonitor/1.0/IMDMonitorClientCallback.h"
@@ -129,7 +130,9 @@ struct TrapTally {
 };
 
 // Waits until `want` traps are accounted for. A trap dropped last is reported by no later record, so the
-// wait also ends when nothing has arrived for a while; the result tells whether the count was reached.
+// wait also ends when nothing has arrived for a while; the result tells whether the count was reached. The
+// waiter naps instead of spinning: a producer waiting for its client must not take a core from the threads
+// it waits for.
 template <typename Counter>
 bool WaitAccounted(const Counter& counter, uint64_t want) {
     constexpr auto kQuiet = std::chrono::seconds(2);
@@ -137,7 +140,7 @@ bool WaitAccounted(const Counter& counter, uint64_t want) {
     auto lastProgress = Clock::now();
     while (seen < want) {
         if (Clock::now() - lastProgress > kQuiet) return false;
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
         const uint64_t now = counter.Accounted();
         if (now != seen) {
             seen = now;
@@ -355,4 +358,12 @@ BENCHMARK(BM_PlainSocketLoop)->Arg(64)->Arg(1024)->Arg(65536)->UseRealTime()->Un
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Traps a second from CheckInTrap to the client beside the plain writer of the same frames.
+    mdmi_bench::RatioList rates;
+    for (const char* size : {"64", "1024", "65536"})
+        rates.push_back({std::string("checkin_to_socket_client_vs_plain_writer_") + size,
+                         {std::string("BM_EndToEndSocket/") + size + "/real_time",
+                          std::string("BM_PlainSocketLoop/") + size + "/real_time"}});
+    return mdmi_bench::RunWithRatios(argc, argv, {}, rates);
+}

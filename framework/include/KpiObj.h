@@ -24,7 +24,12 @@ public:
     uint64_t Generation() const { return m_generation; }
 
 private:
+    // A stored value keeps this much zeroed room in front of it, enough for the trap message's header and
+    // PDU prefix, so that Reframe wraps it where it lies: no second allocation, no move of the value.
+    static constexpr size_t kHeadroom = 32;
+
     std::vector<uint8_t> m_bytes;
+    size_t m_start = 0;  // the value is m_bytes[m_start..]
     uint64_t m_generation = 0;
 };
 

@@ -9,10 +9,14 @@
 
 namespace {
 
-// The last encoding stays alive until the structure is released, as the translators expect.
-thread_local std::vector<unsigned char> t_encoding;
-
-thread_local bool t_failed = false;
+// The last encoding (alive at least until the structure is released, as the translators expect) and whether
+// an encoding failed since the framework last asked. The host serialises translations (as for the current
+// input of BaseTranslator), so one state serves every translation.
+struct EncoderState {
+    std::vector<unsigned char> encoding;
+    bool failed = false;
+};
+EncoderState g_state;
 
 // asn1c's output callback: an exception must not unwind through the C encoder.
 int Append(const void* buffer, size_t size, void* key) {
@@ -32,33 +36,35 @@ MDMI_EXPORT const unsigned char* AsnEncoder::Encode(const asn_TYPE_descriptor_t*
                                                     const void* structure, size_t& length) {
     length = 0;
     if (descriptor == nullptr || structure == nullptr) return nullptr;
-    t_encoding.clear();
+    EncoderState& state = g_state;
+    std::vector<unsigned char>& out = state.encoding;
+    out.clear();
     asn_enc_rval_t rv = der_encode(const_cast<asn_TYPE_descriptor_t*>(descriptor), const_cast<void*>(structure),
-                                   Append, &t_encoding);
-    if (rv.encoded < 0 || t_encoding.empty()) {
-        t_encoding.clear();
-        t_failed = true;
+                                   Append, &out);
+    if (rv.encoded < 0 || out.empty()) {
+        out.clear();
+        state.failed = true;
         return nullptr;
     }
-    length = t_encoding.size();
-    return t_encoding.data();
+    length = out.size();
+    return out.data();
 }
 
 MDMI_EXPORT bool AsnEncoder::TakeFailure() {
-    const bool failed = t_failed;
-    t_failed = false;
+    EncoderState& state = g_state;
+    const bool failed = state.failed;
+    state.failed = false;
     return failed;
 }
 
 MDMI_EXPORT void AsnEncoder::FreeAsnBuf(const asn_TYPE_descriptor_t* descriptor, void* structure) {
-    t_encoding.clear();
+    // The encoding is left for the next Encode to replace: the caller has stored what it needed.
     if (descriptor == nullptr || structure == nullptr) return;
     auto* d = const_cast<asn_TYPE_descriptor_t*>(descriptor);
     d->free_struct(d, structure, 1 /* contents only */);
 }
 
 MDMI_EXPORT void AsnEncoder::FreeAsnBufStruct(const asn_TYPE_descriptor_t* descriptor, void* structure) {
-    t_encoding.clear();
     if (descriptor == nullptr || structure == nullptr) return;
     auto* d = const_cast<asn_TYPE_descriptor_t*>(descriptor);
     d->free_struct(d, structure, 0);

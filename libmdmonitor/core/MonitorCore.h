@@ -197,9 +197,10 @@ private:
     bool HasLogController() const { return m_logController.load(std::memory_order_acquire) != nullptr; }
     // The default layout decoder, or null when it cannot be made; every user copes with null.
     FrameDecoder* Decoder();
-    // Hands one parsed frame to every session that should get it.
+    // Hands one parsed frame to every session that should get it; the sender threads to wake go to `wakes`,
+    // raised by the caller once m_lock is let go.
     void ServeSessions(const FRAME_INFO& info, const uint8_t* data, size_t len, bool checkSubscription,
-                       bool withPendingTime) MDM_REQUIRES(m_lock);
+                       bool withPendingTime, WakeList& wakes) MDM_REQUIRES(m_lock);
 
     Mutex m_lock;
     std::map<unsigned long, Session*> m_sessions MDM_GUARDED_BY(m_lock);

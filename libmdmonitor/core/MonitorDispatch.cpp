@@ -57,7 +57,7 @@ void MonitorCore::RegisterRawDataDumper(RawDataDumperVirtual* dumper) {
 }
 
 void MonitorCore::ServeSessions(const FRAME_INFO& info, const uint8_t* data, size_t len, bool checkSubscription,
-                                bool withPendingTime) {
+                                bool withPendingTime, WakeList& wakes) {
     // A frame of no trap type (an ICD frame of an unknown payload type) has no receiver.
     if (info.trapType == TRAP_TYPE_NONE) return;
     FRAME_INFO timeInfo;
@@ -71,10 +71,11 @@ void MonitorCore::ServeSessions(const FRAME_INFO& info, const uint8_t* data, siz
         MDM_LOGD("MonitorCore::onRecvData check in frame to session [%lu], type = %d.", entry.first, info.trapType);
         if (withPendingTime && !session->pendingTimeInfo.empty() &&
             (!checkSubscription || sender.IsSubscribed(timeInfo))) {
-            sender.CheckInTrap(TRAP_TYPE_PSTIME, session->pendingTimeInfo.data(), session->pendingTimeInfo.size());
+            sender.CheckInTrap(TRAP_TYPE_PSTIME, session->pendingTimeInfo.data(), session->pendingTimeInfo.size(),
+                               wakes);
             session->pendingTimeInfo.clear();  // keeps its capacity for the next time frame
         }
-        sender.CheckInTrap(info.trapType, data, len);
+        sender.CheckInTrap(info.trapType, data, len, wakes);
     }
 }
 
@@ -85,6 +86,9 @@ bool MonitorCore::onRecvData(uint8_t dhlFrameType, const uint8_t* data, unsigned
     FRAME_INFO info;
     std::memset(&info, 0, sizeof info);
     MDM_LOGV("MonitorCore::onRecvData");
+    // Declared before the lock: the sender threads the frame must wake are woken after m_lock is let go, so
+    // that none of them runs into the lock this thread still holds.
+    WakeList wakes;
 
     switch (dhlFrameType) {
         case DHL_PRIMITIVE:
@@ -102,7 +106,7 @@ bool MonitorCore::onRecvData(uint8_t dhlFrameType, const uint8_t* data, unsigned
                 return false;
             }
             MutexLock lock(m_lock);
-            ServeSessions(info, data, len, checkSubscription, true);
+            ServeSessions(info, data, len, checkSubscription, true, wakes);
             break;
         }
         case DHL_ICD_TUNNELING: {
@@ -111,7 +115,7 @@ bool MonitorCore::onRecvData(uint8_t dhlFrameType, const uint8_t* data, unsigned
                      static_cast<size_t>(len));
             ClassifyICDFrame(data, len, info);
             MutexLock lock(m_lock);
-            ServeSessions(info, data, len, checkSubscription, false);
+            ServeSessions(info, data, len, checkSubscription, false, wakes);
             break;
         }
         case DHL_TIME_INFO: {

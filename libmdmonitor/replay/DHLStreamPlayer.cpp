@@ -15,6 +15,8 @@ namespace libmdmonitor {
 namespace {
 
 constexpr uint8_t kSync[4] = {0xAC, 0xDB, 0xCF, 0xE5};
+// Header byte, frame type and the 16-bit payload length.
+constexpr size_t kTlvHeaderSize = 4;
 
 // What a step reading a frame or a sync word reports when its next byte did not come: a rewind voids what
 // was read, and a frame cut by the end has given its bytes back to the search (malformed either way: search
@@ -360,18 +362,60 @@ int DHLStreamPlayer::ReadBytes(size_t n) {
     return kByte;
 }
 
+const uint8_t* DHLStreamPlayer::FrameInPlace(uint8_t& frameType, size_t& len) {
+    if (!m_again.empty()) return nullptr;
+    const uint8_t* p = m_readBuf.get() + m_readPos;
+    const size_t available = static_cast<size_t>(m_readLen - m_readPos);
+    size_t at = 0;
+    // Repeated sync words ahead of the header carry nothing.
+    while (available - at >= sizeof kSync && std::memcmp(p + at, kSync, sizeof kSync) == 0) at += sizeof kSync;
+    if (available - at < kTlvHeaderSize) return nullptr;
+    const uint8_t header = p[at];
+    // A sync word cut by the buffer's end or broken off, a zero length: for the byte-wise reader.
+    if (header == kSync[0]) return nullptr;
+    const size_t payloadLen = static_cast<size_t>(p[at + 2]) | static_cast<size_t>(p[at + 3]) << 8;
+    if (payloadLen == 0) return nullptr;
+    const size_t prefix = GET_DHL_TLV_HEADER_EVENT_FLAG(header) ? 4 : 0;
+    const size_t end = at + kTlvHeaderSize + prefix + payloadLen;
+    if (end > available) return nullptr;
+    // The bookkeeping of the byte-wise reader for the same frame.
+    m_frameStart = m_afterSync ? m_syncStart : m_offset;
+    m_afterSync = false;
+    m_headerOffset = m_offset + at;
+    m_lengthKnown = true;
+    m_declaredPayload = static_cast<uint32_t>(payloadLen);
+    m_frameDeclared = m_headerOffset + kTlvHeaderSize - m_frameStart + prefix + payloadLen;
+    frameType = p[at + 1];
+    len = payloadLen;
+    m_readPos += static_cast<int>(end);
+    m_offset += end;
+    return p + at + kTlvHeaderSize + prefix;
+}
+
+void DHLStreamPlayer::SkipToSyncCandidate() {
+    if (!m_again.empty() || m_readPos >= m_readLen) return;
+    const uint8_t* from = m_readBuf.get() + m_readPos;
+    const size_t available = static_cast<size_t>(m_readLen - m_readPos);
+    const void* found = std::memchr(from, kSync[0], available);
+    const size_t skip = found != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(found) - from) : available;
+    // Skipped bytes are garbage the search would have dropped from the frame buffer once a sync word came.
+    m_readPos += static_cast<int>(skip);
+    m_offset += skip;
+    m_frameLen = 0;
+}
+
 const uint8_t* DHLStreamPlayer::GetFrame(uint8_t& frameType, size_t& len) {
     if (m_fd < 0 && m_source == nullptr) return nullptr;
     m_frameLen = 0;
     for (;;) {
         if (m_state == kStateFrame) {
-            const uint8_t* payload = nullptr;
-            const int r = GetDHLTlvFrame(payload, frameType, len);
+            const uint8_t* payload = FrameInPlace(frameType, len);
+            const int r = payload != nullptr ? 1 : GetDHLTlvFrame(payload, frameType, len);
             if (r == 1) {
                 m_passYieldedFrame = true;
                 // What lay between the last frame and this one was skipped; a frame cut by the end before
                 // this one was a false header.
-                AddRun(m_frameStart);
+                if (m_frameStart != m_goodEnd || m_hasRefusal) AddRun(m_frameStart);
                 m_hasCut = false;
                 m_goodEnd = m_offset;
                 return payload;
@@ -382,6 +426,7 @@ const uint8_t* DHLStreamPlayer::GetFrame(uint8_t& frameType, size_t& len) {
             }
             m_state = kStateSync;
         } else if (m_state == kStateSync) {
+            SkipToSyncCandidate();
             const int r = GetDHLSyncWords();
             if (r == 1) {
                 // Skipped garbage is of no use once a sync word is found; dropping it leaves room for the

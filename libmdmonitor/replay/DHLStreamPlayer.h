@@ -116,6 +116,12 @@ private:
     static constexpr int kCut = 2;
     static constexpr int kNoByte = -1;
     int NextByte(uint8_t& b);
+    // A whole frame held by the read buffer (with nothing given back to the search ahead of it), read in
+    // place: its payload there, without a copy. Null when the frame is not whole in the buffer or not
+    // plain (a broken sync word, a zero length): the byte-wise reader takes it.
+    const uint8_t* FrameInPlace(uint8_t& frameType, size_t& len);
+    // While searching for a sync word: skips the read buffer's bytes up to the next candidate first byte.
+    void SkipToSyncCandidate();
     // The end of the input: a cut frame given back to the search, a rewind, or the end of the reading.
     int EndOfInput();
     // Appends the next n bytes of the stream to the frame buffer, which has room for them; a NextByte result.

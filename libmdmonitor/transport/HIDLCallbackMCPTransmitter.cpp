@@ -41,10 +41,17 @@ HIDLCallbackMCPTransmitter::~HIDLCallbackMCPTransmitter() {
 }
 
 bool HIDLCallbackMCPTransmitter::Send(const MCPInfo& request, MCPInfo**, volatile bool* stop) {
+    const iovec payload = {request.data, request.length};
+    return SendPieces(request.type, &payload, 1, stop);
+}
+
+bool HIDLCallbackMCPTransmitter::SendPieces(MCP_TYPE type, const iovec* payload, int count, volatile bool* stop) {
     std::lock_guard<std::mutex> sendLock(m_sendLock);
     m_frameBuffer.Clear();
     MDM_LOGD("Send Trap MCP to client");
-    if (!MCPHandler::WriteToBuffer(m_frameBuffer, request, stop)) return false;
+    if (!MCPHandler::WriteToBuffer(m_frameBuffer, type, payload, count, stop)) return false;
+    size_t length = 0;
+    for (int i = 0; i < count; ++i) length += payload[i].iov_len;
 
     // The client's code runs without the callback lock, holding its own reference: it may call back into the
     // monitor (which may replace or destroy this transmitter), and a death that comes meanwhile only drops
@@ -60,7 +67,7 @@ bool HIDLCallbackMCPTransmitter::Send(const MCPInfo& request, MCPInfo**, volatil
     }
     // A dropped message, or one cut short by the stop flag, leaves no whole frame: the client gets nothing
     // rather than a truncated frame, and the message counts as sent.
-    if (m_frameBuffer.Size() != MCP_HEADER_LEN + request.length) return true;
+    if (m_frameBuffer.Size() != MCP_HEADER_LEN + length) return true;
 
     hidl_vec<uint8_t> frame;
     frame.setToExternal(m_frameBuffer.Front(), m_frameBuffer.Size());

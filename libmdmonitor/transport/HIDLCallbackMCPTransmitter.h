@@ -38,6 +38,7 @@ public:
     ~HIDLCallbackMCPTransmitter() override;
 
     bool Send(const MCPInfo& request, MCPInfo** response, volatile bool* stop) override;
+    bool SendPieces(MCP_TYPE type, const iovec* payload, int count, volatile bool* stop) override;
     bool CheckValid() override;
     // The client died: drop its callback.
     void serviceDied();

@@ -6,6 +6,7 @@
 #include "libmdmonitor/transport/LittleEndian.h"
 #include "libmdmonitor/transport/SocketConnection.h"
 #include "libmdmonitor/transport/StopFlag.h"
+#include "libmdmonitor/transport/Transmitter.h"
 
 namespace libmdmonitor {
 
@@ -27,30 +28,45 @@ struct Piece {
     const char* failure;
 };
 
-// The four pieces of a frame in writing order; lenBytes holds the encoded length. Messages that are not
-// written (no payload, bad type or length, stop flag) are reported as such.
-WriteOutcome PrepareMessage(const MCPInfo& info, volatile bool* stop, uint8_t (&lenBytes)[4], Piece (&pieces)[4]) {
-    if (info.data == nullptr || info.length == 0) {
-        MDM_LOGE("Do not need to cmd. data = [%p], len = [%zu]", static_cast<const void*>(info.data), info.length);
+// At most two payload pieces (a record that wraps around the ring) behind the three header pieces.
+constexpr int kMaxPayloadPieces = 2;
+constexpr int kMaxPieces = 3 + kMaxPayloadPieces;
+
+// The pieces of a frame in writing order; lenBytes holds the encoded length. Messages that are not written
+// (no payload, bad type or length, stop flag) are reported as such.
+WriteOutcome PrepareMessage(MCP_TYPE type, const iovec* payload, int payloadCount, volatile bool* stop,
+                            uint8_t (&lenBytes)[4], Piece (&pieces)[kMaxPieces], int& count) {
+    size_t total = 0;
+    for (int i = 0; i < payloadCount; ++i) total += payload[i].iov_len;
+    const void* first = payloadCount > 0 ? payload[0].iov_base : nullptr;
+    if (first == nullptr || total == 0 || payloadCount > kMaxPayloadPieces) {
+        MDM_LOGE("Do not need to cmd. data = [%p], len = [%zu]", first, total);
         return WriteOutcome::kDropped;
     }
     if (StopFlagOn(stop)) return WriteOutcome::kStopped;
-    const uint8_t* typeMagic = MCPHandler::GetTypeMagic(info.type);
+    const uint8_t* typeMagic = MCPHandler::GetTypeMagic(type);
     if (typeMagic == nullptr) {
-        MDM_LOGE("Undefined type! type = [%d]. DROP.", static_cast<int>(info.type));
+        MDM_LOGE("Undefined type! type = [%d]. DROP.", static_cast<int>(type));
         return WriteOutcome::kDropped;
     }
-    const uint32_t len = static_cast<uint32_t>(info.length);
-    if (!MCPHandler::IsPayloadLenValid(len)) {
-        MDM_LOGE("Payload length is invalid! len = [%u]. DROP.", len);
+    if (!MCPHandler::IsPayloadLenValid(total)) {
+        MDM_LOGE("Payload length is invalid! len = [%u]. DROP.", static_cast<uint32_t>(total));
         return WriteOutcome::kDropped;
     }
-    PutLE32(lenBytes, len);
+    PutLE32(lenBytes, static_cast<uint32_t>(total));
     pieces[0] = {kHeaderMagicBytes, 4, "MCPHandler::WriteToConnection (HEADER_MAGIC) failed!"};
     pieces[1] = {typeMagic, 2, "MCPHandler::WriteToConnection (TYPE_Magic) failed!"};
     pieces[2] = {lenBytes, 4, "MCPHandler::WriteToConnection (Len) failed!"};
-    pieces[3] = {info.data, len, "MCPHandler::WriteToConnection (Data) failed!"};
+    count = 3;
+    for (int i = 0; i < payloadCount; ++i)
+        pieces[count++] = {static_cast<const uint8_t*>(payload[i].iov_base), payload[i].iov_len,
+                           "MCPHandler::WriteToConnection (Data) failed!"};
     return WriteOutcome::kReady;
+}
+
+// The payload of a whole message as one piece.
+iovec OnePiece(const MCPInfo& info) {
+    return {info.data, info.length};
 }
 
 struct HeaderScan {
@@ -129,31 +145,96 @@ const uint8_t* MCPHandler::GetTypeMagic(MCP_TYPE type) {
 bool MCPHandler::IsPayloadLenValid(size_t len) { return len >= 1 && len <= MCP_MAX_PAYLOAD_LEN; }
 
 bool MCPHandler::WriteToConnection(SocketConnection& conn, const MCPInfo& info, volatile bool* stop) {
+    const iovec payload = OnePiece(info);
+    return WriteToConnection(conn, info.type, &payload, 1, stop);
+}
+
+bool MCPHandler::WriteToConnection(SocketConnection& conn, MCP_TYPE type, const iovec* payload, int count,
+                                   volatile bool* stop) {
     uint8_t lenBytes[4];
-    Piece pieces[4];
-    if (PrepareMessage(info, stop, lenBytes, pieces) != WriteOutcome::kReady) return true;
+    Piece pieces[kMaxPieces];
+    int n = 0;
+    if (PrepareMessage(type, payload, count, stop, lenBytes, pieces, n) != WriteOutcome::kReady) return true;
     // The pieces go out in one gathered write; the stream carries the same bytes as piece by piece.
-    iovec vec[4];
-    for (int i = 0; i < 4; ++i) vec[i] = {const_cast<uint8_t*>(pieces[i].bytes), pieces[i].n};
+    iovec vec[kMaxPieces];
+    for (int i = 0; i < n; ++i) vec[i] = {const_cast<uint8_t*>(pieces[i].bytes), pieces[i].n};
     size_t written = 0;
-    if (conn.WritePieces(vec, 4, stop, written)) return true;
+    if (conn.WritePieces(vec, n, stop, written)) return true;
     // Name the piece the failure fell in.
     int failed = 0;
     size_t pieceEnd = pieces[0].n;
-    while (failed < 3 && written >= pieceEnd) pieceEnd += pieces[++failed].n;
+    while (failed < n - 1 && written >= pieceEnd) pieceEnd += pieces[++failed].n;
     MDM_LOGE("%s", pieces[failed].failure);
     return false;
 }
 
+bool MCPHandler::WriteMessagesToConnection(SocketConnection& conn, MCP_TYPE type, const iovec* payload, int count,
+                                           const size_t* lengths, int messages, volatile bool* stop, int& done) {
+    done = 0;
+    if (messages < 1) return true;
+    if (messages > kMaxMessagesPerWrite) messages = kMaxMessagesPerWrite;
+    uint8_t lenBytes[kMaxMessagesPerWrite][4];
+    Piece pieces[kMaxMessagesPerWrite][kMaxPieces];
+    int pieceCount[kMaxMessagesPerWrite];
+    uint8_t headers[kMaxMessagesPerWrite][MCP_HEADER_LEN];
+    static_assert(2 * kMaxMessagesPerWrite + 1 <= SocketConnection::kMaxWritePieces, "a write's pieces");
+    iovec vec[SocketConnection::kMaxWritePieces];
+    int n = 0;
+    PayloadSlices slices(payload, count);
+    for (int m = 0; m < messages; ++m) {
+        iovec slice[PayloadSlices::kMaxSlices];
+        const int sliceCount = slices.Next(lengths[m], slice);
+        pieceCount[m] = 0;
+        // A message that is not written (bad length, stop flag) counts as written, as on its own.
+        if (PrepareMessage(type, slice, sliceCount, stop, lenBytes[m], pieces[m], pieceCount[m]) !=
+            WriteOutcome::kReady)
+            pieceCount[m] = 0;
+        if (pieceCount[m] == 0) continue;
+        // The three header pieces as one: two pieces a message (three for the one the ring's end cuts).
+        size_t at = 0;
+        for (int i = 0; i < 3; ++i) {
+            std::memcpy(headers[m] + at, pieces[m][i].bytes, pieces[m][i].n);
+            at += pieces[m][i].n;
+        }
+        vec[n++] = {headers[m], MCP_HEADER_LEN};
+        for (int i = 3; i < pieceCount[m]; ++i) vec[n++] = {const_cast<uint8_t*>(pieces[m][i].bytes), pieces[m][i].n};
+    }
+    // One gathered write for all of them: the stream carries the same frames as one write each.
+    size_t written = 0;
+    const bool ok = conn.WritePieces(vec, n, stop, written);
+    // The messages wholly out, and for a failure the piece it fell in.
+    for (int m = 0; m < messages; ++m) {
+        size_t frame = 0;
+        for (int i = 0; i < pieceCount[m]; ++i) frame += pieces[m][i].n;
+        if (ok || written >= frame) {
+            written -= ok ? 0 : frame;
+            ++done;
+            continue;
+        }
+        int failed = 0;
+        size_t pieceEnd = pieces[m][0].n;
+        while (failed < pieceCount[m] - 1 && written >= pieceEnd) pieceEnd += pieces[m][++failed].n;
+        MDM_LOGE("%s", pieces[m][failed].failure);
+        return false;
+    }
+    return true;
+}
+
 bool MCPHandler::WriteToBuffer(DataQueue& q, const MCPInfo& info, volatile bool* stop) {
+    const iovec payload = OnePiece(info);
+    return WriteToBuffer(q, info.type, &payload, 1, stop);
+}
+
+bool MCPHandler::WriteToBuffer(DataQueue& q, MCP_TYPE type, const iovec* payload, int count, volatile bool* stop) {
     MDM_LOGD("MCPHandler::WriteToBuffer start");
     uint8_t lenBytes[4];
-    Piece pieces[4];
-    if (PrepareMessage(info, stop, lenBytes, pieces) != WriteOutcome::kReady) return true;
-    for (const Piece& piece : pieces) {
+    Piece pieces[kMaxPieces];
+    int n = 0;
+    if (PrepareMessage(type, payload, count, stop, lenBytes, pieces, n) != WriteOutcome::kReady) return true;
+    for (int i = 0; i < n; ++i) {
         if (StopFlagOn(stop)) return true;
-        if (!q.Push(piece.bytes, piece.n)) {
-            MDM_LOGE("%s", piece.failure);
+        if (!q.Push(pieces[i].bytes, pieces[i].n)) {
+            MDM_LOGE("%s", pieces[i].failure);
             return false;
         }
     }

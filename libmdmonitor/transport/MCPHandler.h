@@ -2,6 +2,8 @@
 // little-endian, frames back to back on a stream with no trailer. Readers resynchronise after garbage.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -35,6 +37,15 @@ public:
     // stop flag ends the write early, also reported as written. False only when a piece failed.
     static bool WriteToConnection(SocketConnection& conn, const MCPInfo& info, volatile bool* stop);
     static bool WriteToBuffer(DataQueue& q, const MCPInfo& info, volatile bool* stop);
+    // The same for a message whose payload is given in one or two pieces (a record read in place).
+    static bool WriteToConnection(SocketConnection& conn, MCP_TYPE type, const iovec* payload, int count,
+                                  volatile bool* stop);
+    static bool WriteToBuffer(DataQueue& q, MCP_TYPE type, const iovec* payload, int count, volatile bool* stop);
+    // Several messages of one type whose payloads lie back to back in the pieces (the i-th lengths[i] bytes),
+    // in one gathered write; done tells how many went out whole (all of them when the result is true).
+    static constexpr int kMaxMessagesPerWrite = 64;
+    static bool WriteMessagesToConnection(SocketConnection& conn, MCP_TYPE type, const iovec* payload, int count,
+                                          const size_t* lengths, int messages, volatile bool* stop, int& done);
 
     // Consumes bytes up to and including the next valid header and puts its type and length in info.
     static bool SearchHeader(MCPInfo& info, DataQueue& q);

@@ -25,18 +25,65 @@ MCPTransmitter::MCPTransmitter(const char* serverName) : m_serverName{} {
 
 MCPTransmitter::~MCPTransmitter() = default;
 
+bool MCPTransmitter::SendPieces(MCP_TYPE type, const iovec* payload, int count, volatile bool* stop) {
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    return WriteReconnecting(type, payload, count, stop);
+}
+
+bool MCPTransmitter::SendMessages(MCP_TYPE type, const iovec* payload, int count, const size_t* lengths,
+                                  int messages, volatile bool* stop) {
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    int done = 0;
+    if (MCPHandler::WriteMessagesToConnection(m_connection, type, payload, count, lengths, messages, stop, done))
+        return true;
+    // What did not go out whole goes again one message at a time, with the reconnections a single
+    // message gets.
+    size_t skip = 0;
+    for (int i = 0; i < done; ++i) skip += lengths[i];
+    iovec rest[PayloadSlices::kMaxSlices];
+    int restCount = 0;
+    for (int i = 0; i < count; ++i) {
+        if (skip >= payload[i].iov_len) {
+            skip -= payload[i].iov_len;
+            continue;
+        }
+        rest[restCount++] = {static_cast<uint8_t*>(payload[i].iov_base) + skip, payload[i].iov_len - skip};
+        skip = 0;
+    }
+    PayloadSlices slices(rest, restCount);
+    for (int i = done; i < messages; ++i) {
+        iovec piece[PayloadSlices::kMaxSlices];
+        const int n = slices.Next(lengths[i], piece);
+        // The failed one first goes through the reconnections, as if its first write had just failed.
+        const bool written = i == done ? Reconnecting(type, piece, n, stop)
+                                       : WriteReconnecting(type, piece, n, stop);
+        if (!written) return false;
+    }
+    return true;
+}
+
+bool MCPTransmitter::WriteReconnecting(MCP_TYPE type, const iovec* payload, int count, volatile bool* stop) {
+    if (MCPHandler::WriteToConnection(m_connection, type, payload, count, stop)) return true;
+    return Reconnecting(type, payload, count, stop);
+}
+
+bool MCPTransmitter::Reconnecting(MCP_TYPE type, const iovec* payload, int count, volatile bool* stop) {
+    bool written = false;
+    for (int attempt = 1; !written && attempt <= kReconnectAttempts; ++attempt) {
+        usleep(kReconnectDelayUs);
+        m_connection.Connect(m_serverName);
+        written = MCPHandler::WriteToConnection(m_connection, type, payload, count, stop);
+        if (!written) MDM_LOGE("Reconnect to [%s] failed.", m_serverName);
+    }
+    return written;
+}
+
 bool MCPTransmitter::Send(const MCPInfo& request, MCPInfo** response, volatile bool* stop) {
     std::lock_guard<std::mutex> lock(m_sendLock);
     if (response != nullptr) *response = nullptr;
 
-    bool written = MCPHandler::WriteToConnection(m_connection, request, stop);
-    for (int attempt = 1; !written && attempt <= kReconnectAttempts; ++attempt) {
-        usleep(kReconnectDelayUs);
-        m_connection.Connect(m_serverName);
-        written = MCPHandler::WriteToConnection(m_connection, request, stop);
-        if (!written) MDM_LOGE("Reconnect to [%s] failed.", m_serverName);
-    }
-    if (!written) return false;
+    const iovec payload = {request.data, request.length};
+    if (!WriteReconnecting(request.type, &payload, 1, stop)) return false;
     if (response == nullptr) return true;
 
     MCPInfo* info = new MCPInfo();

@@ -135,10 +135,9 @@ bool SocketConnection::Write(const uint8_t* data, size_t len, const volatile boo
 }
 
 bool SocketConnection::WritePieces(const iovec* pieces, int count, const volatile bool* stop, size_t& written) {
-    constexpr int kMaxPieces = 8;
     written = 0;
-    if (pieces == nullptr || count < 0 || count > kMaxPieces) return false;
-    iovec left[kMaxPieces];
+    if (pieces == nullptr || count < 0 || count > kMaxWritePieces) return false;
+    iovec left[kMaxWritePieces];
     size_t len = 0;
     for (int i = 0; i < count; ++i) {
         left[i] = pieces[i];
@@ -175,10 +174,10 @@ bool SocketConnection::WritePieces(const iovec* pieces, int count, const volatil
         const int err = errno;
         if (err == EAGAIN || err == EINTR) {
             if (IsStopRequested(stop)) return stopped();
-            MDM_LOGE("write to fd failed: [%d], err = [%s]", fd, strerror(err));
-            // Wait up to the retry interval, but no longer than until the peer has made room.
+            // Wait up to the retry interval, but no longer than until the peer has made room. A full socket
+            // that the peer drains within the interval is ordinary flow control, not worth an error line.
             pollfd p = {fd, POLLOUT, 0};
-            poll(&p, 1, kWriteRetryWaitMs);
+            if (poll(&p, 1, kWriteRetryWaitMs) <= 0) MDM_LOGE("write to fd failed: [%d], err = [%s]", fd, strerror(err));
             continue;
         }
         MDM_LOGE("Failed to write to fd: [%d], err = [%s](%d)", fd, strerror(err), err);

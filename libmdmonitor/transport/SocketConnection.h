@@ -37,7 +37,8 @@ public:
     // bytes went out resets the connection, so that the peer never sees a cut run followed by more bytes.
     bool Write(const uint8_t* data, size_t len, const volatile bool* stop);
     // Writes the pieces back to back as one run of bytes, with as few system calls as the socket allows
-    // (at most 8 pieces). written tells how far it got, also when it fails.
+    // (at most kMaxWritePieces pieces). written tells how far it got, also when it fails.
+    static constexpr int kMaxWritePieces = 200;
     bool WritePieces(const iovec* pieces, int count, const volatile bool* stop, size_t& written);
     bool CheckValid();
     // Appends what the socket holds to rxQueue.

@@ -28,17 +28,44 @@ TrapPacker::TrapPacker(TRAP_TYPE type, const uint8_t* data, size_t len, uint8_t*
     Pack(type, data, len, storage, capacity);
 }
 
-void TrapPacker::Pack(TRAP_TYPE type, const uint8_t* data, size_t len, uint8_t* storage, size_t capacity) {
-    if (data == nullptr || len < 1 || len > TRAP_MAX_PAYLOAD_LEN) return;
+bool TrapPacker::ValidTrapPart(TRAP_TYPE type, const uint8_t* data, size_t len) {
+    if (data == nullptr || len < 1 || len > TRAP_MAX_PAYLOAD_LEN) return false;
     if (type == 0 || type == 1 || type == 9) {
         MDM_LOGE("Invalid trap type: [%d]", static_cast<int>(type));
-        return;
+        return false;
     }
     // Values beyond the table cannot be written as a part kind.
     if (type < 0 || type > kMaxTrapKind) {
         MDM_LOGE("Invalid trap type: [%d]", static_cast<int>(type));
-        return;
+        return false;
     }
+    return true;
+}
+
+void TrapPacker::WritePartHeader(TRAP_TYPE type, size_t len, uint8_t* out) {
+    out[0] = static_cast<uint8_t>(type);
+    PutLE32(out + 1, static_cast<uint32_t>(len));
+    MDM_LOGD("After TrapPacker::TrapPacker: type: [%d], len: [%zu]", static_cast<int>(type), len);
+}
+
+size_t TrapPacker::WriteDiscardPart(const uint32_t (&counts)[TRAP_TYPE_SLOTS], uint8_t* out) {
+    size_t n = TRAP_PART_HEADER_LEN;
+    uint32_t entries = 0;
+    for (size_t t = 0; t < TRAP_TYPE_SLOTS; ++t) {
+        if (counts[t] == 0) continue;
+        out[n] = static_cast<uint8_t>(t);
+        PutLE32(out + n + 1, counts[t]);
+        n += TRAP_DISCARD_ENTRY_LEN;
+        ++entries;
+    }
+    if (entries == 0) return 0;
+    out[0] = TRAP_PART_DISCARD;
+    PutLE32(out + 1, entries);
+    return n;
+}
+
+void TrapPacker::Pack(TRAP_TYPE type, const uint8_t* data, size_t len, uint8_t* storage, size_t capacity) {
+    if (!ValidTrapPart(type, data, len)) return;
     const size_t needed = TRAP_PART_HEADER_LEN + len + TRAP_MAX_DISCARD_PART_LEN;
     if (m_ownsRaw) {
         if (!AllocateRecord(rawData, m_rawCapacity, needed)) return;
@@ -50,14 +77,12 @@ void TrapPacker::Pack(TRAP_TYPE type, const uint8_t* data, size_t len, uint8_t* 
         rawData = storage;
         m_rawCapacity = capacity;
     }
-    rawData[0] = static_cast<uint8_t>(type);
-    PutLE32(rawData + 1, static_cast<uint32_t>(len));
     std::memcpy(rawData + TRAP_PART_HEADER_LEN, data, len);
     rawLen = TRAP_PART_HEADER_LEN + len;
     trapData = rawData + TRAP_PART_HEADER_LEN;
     trapLen = len;
     trapType = type;
-    MDM_LOGD("After TrapPacker::TrapPacker: type: [%d], len: [%zu]", static_cast<int>(type), len);
+    WritePartHeader(type, len, rawData);
     initialized = true;
 }
 

@@ -36,6 +36,14 @@ public:
     TrapPacker(const TrapPacker&) = delete;
     TrapPacker& operator=(const TrapPacker&) = delete;
 
+    // What a producer writing records in place (the trap sender's ring) needs of packing. ValidTrapPart
+    // refuses what the packing constructor refuses, with the same messages; WritePartHeader writes the
+    // 5-byte trap part header; WriteDiscardPart writes the discard part of the non-zero counts in ascending
+    // type order (at most TRAP_MAX_DISCARD_PART_LEN bytes) and gives its length, 0 when all counts are 0.
+    static bool ValidTrapPart(TRAP_TYPE type, const uint8_t* data, size_t len);
+    static void WritePartHeader(TRAP_TYPE type, size_t len, uint8_t* out);
+    static size_t WriteDiscardPart(const uint32_t (&counts)[TRAP_TYPE_SLOTS], uint8_t* out);
+
     bool Parse();
     // Adds or updates the discard entry of a type (0 to 8), appending the discard part when needed.
     bool SetDiscardInfo(TRAP_TYPE type, size_t count);

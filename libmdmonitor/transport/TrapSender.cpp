@@ -1,8 +1,10 @@
 #include "libmdmonitor/transport/TrapSender.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "libmdmonitor/core/MonitorLog.h"
 #include "libmdmonitor/transport/HIDLCallbackMCPTransmitter.h"
@@ -13,19 +15,27 @@ namespace libmdmonitor {
 
 namespace {
 
-constexpr int kIdleWaitSeconds = 10;
+constexpr long kIdleWaitMicros = 10L * 1000 * 1000;
+// After a delivery the thread naps this long before it sleeps until woken: a producer checking records in
+// meanwhile wakes nobody.
+constexpr long kNapMicros = TRAP_SENDER_WAKE_BOUND_US / 2;
+// A napping thread is woken early once this much is queued: a burst of large traps is sent as it comes, and
+// the ring never fills during a nap.
+constexpr size_t kNapWakeFill = 0x10000;
+// Records handed to a transmitter at once, and the room they may take in all (they stay in the ring, in
+// room of their own behind the counted room, until delivered).
+constexpr int kMaxBatch = 64;
+constexpr size_t kTakenRoom = 0x40000;
+// Traps from this size on are copied into the ring without its lock.
+constexpr size_t kFillWithoutLock = 0x2000;
+static_assert(kTakenRoom >= TRAP_MAX_RECORD_LEN, "the largest record can be taken");
 
 bool IsSubscribableType(TRAP_TYPE type) { return type >= 1 && type <= 8; }
 
 }  // namespace
 
-TrapSender::TrapSender() : m_txThread(pthread_self()) {
+TrapSender::TrapSender() : m_signal(std::make_shared<SenderSignal>()), m_txThread(pthread_self()) {
     MDM_LOGD("TrapSender constructor!");
-    pthread_condattr_t attr;
-    pthread_condattr_init(&attr);
-    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-    pthread_cond_init(&m_bufCond, &attr);
-    pthread_condattr_destroy(&attr);
     MDM_LOGD("TrapSender constructor done!");
 }
 
@@ -38,10 +48,9 @@ TrapSender::~TrapSender() {
         MutexLock lock(m_txLock);
         m_transmitter.reset();
     }
-    pthread_cond_destroy(&m_bufCond);
     {
         MutexLock lock(m_bufLock);
-        m_circularBuf.Clear();
+        m_ring.reset();
     }
     MDM_LOGD("TrapSender destructor done!");
 }
@@ -121,12 +130,14 @@ bool TrapSender::SetupTx(TRANSMITTER_TYPE type, const char* serverName,
 }
 
 bool TrapSender::ResetRing() {
-    m_circularBuf.Clear();
+    m_ring.reset();
     ZeroDiscardCounts();
-    if (!m_circularBuf.InitBuffer(TRAP_SENDER_RING_SIZE)) {
+    std::shared_ptr<TrapRing> ring(new (std::nothrow) TrapRing(TRAP_SENDER_RING_SIZE, kTakenRoom));
+    if (ring == nullptr || !ring->ok()) {
         MDM_LOGE("Failed to InitBuffer.");
         return false;
     }
+    m_ring = std::move(ring);
     return true;
 }
 
@@ -158,7 +169,7 @@ bool TrapSender::StartTx() {
         MDM_LOGE("Failed to CreateThread.");
         m_txRunning = false;
         MutexLock lock(m_bufLock);
-        m_circularBuf.Clear();
+        m_ring.reset();
         return false;
     }
     MDM_LOGD("TrapSender::StartTx done!");
@@ -174,7 +185,7 @@ void TrapSender::StopTx() {
     m_txRunning = false;
     {
         MutexLock lock(m_bufLock);
-        m_circularBuf.Clear();
+        m_ring.reset();
     }
     WaitThreadExit();
     {
@@ -185,6 +196,11 @@ void TrapSender::StopTx() {
 }
 
 void TrapSender::CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len) {
+    WakeList wakes;  // raised as it goes, after the ring's lock
+    CheckInTrap(type, data, len, wakes);
+}
+
+void TrapSender::CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len, WakeList& wakes) {
     if (!IsSubscribableType(type)) {
         MDM_LOGE("TRAP_TYPE error");
         return;
@@ -193,30 +209,53 @@ void TrapSender::CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len) {
         MDM_LOGE("data is NULL or len = 0");
         return;
     }
-    // Packed outside the ring's lock: the consumer only waits for the counters and the copy into the ring.
-    MutexLock packLock(m_packLock);
-    TrapPacker packer(type, data, len, m_packBuffer, sizeof(m_packBuffer));
+    // The record is written into the ring in its pieces: the trap part header, the caller's bytes, and the
+    // discard part of the counts so far.
+    uint8_t header[TRAP_PART_HEADER_LEN];
+    const bool packed = TrapPacker::ValidTrapPart(type, data, len);
+    if (packed) TrapPacker::WritePartHeader(type, len, header);
 
+    MutexLock putLock(m_putLock);
     MutexLock lock(m_bufLock);
-    bool carriesDiscards = false;
-    for (size_t t = 0; t < TRAP_TYPE_SLOTS; ++t) {
-        if (m_discardCount[t] == 0) continue;
-        packer.SetDiscardInfo(static_cast<TRAP_TYPE>(t), m_discardCount[t]);
-        carriesDiscards = true;
+    uint8_t discards[TRAP_MAX_DISCARD_PART_LEN];
+    size_t discardLen = 0;
+    if (packed) {
+        discardLen = TrapPacker::WriteDiscardPart(m_discardCount, discards);
+    } else {
+        for (size_t t = 0; t < TRAP_TYPE_SLOTS; ++t)
+            if (m_discardCount[t] != 0) MDM_LOGE("TrapPacker was not initialized.");
     }
-    const size_t recordLen = packer.initialized ? packer.rawLen : 0;
-    const int space = m_circularBuf.GetEmptySpace();
-    // No ring (stopped) gives a negative space: the check-in below fails and counts the drop.
-    if (space >= 0 && recordLen > static_cast<size_t>(space)) {
+    const size_t recordLen = packed ? TRAP_PART_HEADER_LEN + len + discardLen : 0;
+    TrapRing* ring = m_ring.get();
+    // No ring (stopped): the check-in below fails and counts the drop.
+    if (ring != nullptr && recordLen > ring->FreeSpace()) {
         MDM_LOGD("One trap is discarded. type = [%d]", static_cast<int>(type));
         ++m_discardCount[type];
         return;
     }
-    // The sender thread waits only on an empty ring: a wake-up is needed only for the first record in.
-    const bool wasEmpty = m_circularBuf.IsEmpty();
-    if (m_circularBuf.CheckIn(packer.rawData, static_cast<int>(recordLen))) {
-        if (wasEmpty) pthread_cond_signal(&m_bufCond);
-        if (carriesDiscards && packer.discardInfo != nullptr) {
+    const iovec pieces[3] = {{header, TRAP_PART_HEADER_LEN}, {const_cast<uint8_t*>(data), len}, {discards, discardLen}};
+    size_t at = 0;
+    // Keeps the ring alive while a large trap is copied into it, should a stop let go of it meanwhile.
+    std::shared_ptr<TrapRing> keep;
+    if (packed && ring != nullptr && ring->Reserve(recordLen, at)) {
+        if (len >= kFillWithoutLock) {
+            // A large trap is copied without the ring's lock, so that the thread can take and release records
+            // meanwhile.
+            keep = m_ring;
+            lock.Unlock();
+            keep->Fill(at, pieces, discardLen != 0 ? 3 : 2);
+            lock.Lock();
+        } else {
+            ring->Fill(at, pieces, discardLen != 0 ? 3 : 2);
+        }
+        ring->Commit(recordLen);
+        // A sleeping thread is woken by the first record; a napping one only once kNapWakeFill is queued.
+        if (m_sleeping || (m_napping && ring->Used() >= kNapWakeFill)) {
+            m_sleeping = false;
+            m_napping = false;
+            wakes.Add(m_signal);
+        }
+        if (discardLen != 0) {
             MDM_LOGD("Reset discard info.");
             ZeroDiscardCounts();
         }
@@ -259,57 +298,81 @@ void TrapSender::Send() {
     MDM_LOGD("TrapSender::Send");
     // A failed delivery, or a transmitter found invalid, ends the thread whatever the stop flag says.
     bool ended = false;
+    // A record was delivered since the thread last slept: an empty ring is first napped on.
+    bool delivered = false;
     for (;;) {
         MutexLock lock(m_bufLock);
         // The end is decided under the lock: a StartTx that finds the thread alive lowers the flag under it,
         // and the thread then carries on.
         if (ended || IsStopRequested(&m_stopFlag)) {
             m_txRunning = false;
-            m_circularBuf.Clear();
+            m_ring.reset();
             ZeroDiscardCounts();
             m_threadExited = true;
             return;
         }
-        int waitResult = 0;
-        if (m_circularBuf.IsEmpty()) {
-            timespec deadline;
-            clock_gettime(CLOCK_MONOTONIC, &deadline);
-            deadline.tv_sec += kIdleWaitSeconds;
-            waitResult = pthread_cond_timedwait(&m_bufCond, m_bufLock.Native(), &deadline);
-        }
-        if (waitResult != 0) {
-            MDM_LOGW("TrapSender::Send. timedwait_ret = %d!", waitResult);
-            bool invalid = false;
-            {
-                MutexLock txLock(m_txLock);
-                invalid = m_transmitter != nullptr && !m_transmitter->CheckValid();
-            }
-            if (invalid) {
-                ended = true;
+        if (m_ring == nullptr || m_ring->Empty()) {
+            if (delivered) {
+                delivered = false;
+                m_napping = true;
+                lock.Unlock();
+                m_signal->Wait(MonotonicAfter(kNapMicros));
+                lock.Lock();
+                m_napping = false;
                 continue;
             }
+            {
+                m_sleeping = true;
+                lock.Unlock();
+                const int waitResult = m_signal->Wait(MonotonicAfter(kIdleWaitMicros));
+                lock.Lock();
+                m_sleeping = false;
+                if (waitResult != 0) {
+                    MDM_LOGW("TrapSender::Send. timedwait_ret = %d!", waitResult);
+                    bool invalid = false;
+                    {
+                        MutexLock txLock(m_txLock);
+                        invalid = m_transmitter != nullptr && !m_transmitter->CheckValid();
+                    }
+                    if (invalid) {
+                        ended = true;
+                        continue;
+                    }
+                }
+            }
         }
-        const int taken = m_circularBuf.CheckOut(m_txBuffer, static_cast<int>(TRAP_SENDER_STAGING_LEN));
-        m_txLen = taken > 0 ? static_cast<size_t>(taken) : 0;
-        lock.Unlock();
-        MDM_LOGD("CheckOut buffer [%zu] bytes.", m_txLen);
-
-        // A record taken just as a stop came is dropped with the rest of the ring.
-        if (m_txLen == 0 || IsStopRequested(&m_stopFlag)) continue;
-        MCPInfo info;
-        info.SetData(MCP_TYPE_TRAP, m_txLen, m_txBuffer, false);
-        bool sent = true;
         std::shared_ptr<Transmitter> transmitter;
         {
             MutexLock txLock(m_txLock);
             transmitter = m_transmitter;
         }
+        // The records stay where they are, in a ring that lives as long as this delivery needs it. A
+        // transmitter that writes several messages at once gets all that are queued, up to its limit.
+        std::shared_ptr<TrapRing> ring = m_ring;
+        const int most = transmitter != nullptr ? std::max(1, std::min(transmitter->MaxMessagesPerSend(), kMaxBatch)) : 1;
+        size_t lengths[kMaxBatch];
+        iovec spans[2];
+        int count = 0;
+        const int records = ring != nullptr ? ring->Take(most, kTakenRoom, lengths, spans, count) : 0;
+        lock.Unlock();
+        if (records == 0) MDM_LOGD("CheckOut buffer [%zu] bytes.", static_cast<size_t>(0));
+        for (int i = 0; i < records; ++i) MDM_LOGD("CheckOut buffer [%zu] bytes.", lengths[i]);
+        if (records == 0) continue;
+
+        bool sent = true;
+        // Records taken just as a stop came are dropped with the rest of the ring.
         // Without any lock of the sender: the client's code runs inside this call.
-        if (transmitter != nullptr) {
-            MDM_LOGD("TrapSender pass data to transmitter [%zu] bytes.", m_txLen);
-            sent = transmitter->Send(info, nullptr, &m_stopFlag);
+        if (!IsStopRequested(&m_stopFlag) && transmitter != nullptr) {
+            for (int i = 0; i < records; ++i) MDM_LOGD("TrapSender pass data to transmitter [%zu] bytes.", lengths[i]);
+            sent = records == 1 ? transmitter->SendPieces(MCP_TYPE_TRAP, spans, count, &m_stopFlag)
+                                : transmitter->SendMessages(MCP_TYPE_TRAP, spans, count, lengths, records, &m_stopFlag);
         }
         transmitter.reset();
+        lock.Lock();
+        ring->Release();
+        lock.Unlock();
+        ring.reset();
+        delivered = true;
         if (!sent) {
             MDM_LOGE("Lost connection. Terminated!");
             ended = true;
@@ -328,10 +391,7 @@ bool TrapSender::WaitThreadExit() {
         return true;
     }
     SetStopFlag(&m_stopFlag, true);
-    {
-        MutexLock lock(m_bufLock);
-        pthread_cond_signal(&m_bufCond);
-    }
+    m_signal->Raise();
     MDM_LOGD("Stopping TX thread ....");
     if (m_threadJoinable) {
         const int rc = pthread_join(m_txThread, nullptr);
@@ -358,10 +418,7 @@ void TrapSender::ReclaimEndedThread() {
 void TrapSender::JoinThread() {
     if (!m_threadJoinable || pthread_equal(m_txThread, pthread_self())) return;
     SetStopFlag(&m_stopFlag, true);
-    {
-        MutexLock lock(m_bufLock);
-        pthread_cond_signal(&m_bufCond);
-    }
+    m_signal->Raise();
     pthread_join(m_txThread, nullptr);
     m_threadJoinable = false;
     m_txThread = pthread_self();

@@ -2,9 +2,15 @@
 // dropped and counted when it is full), and a thread named "mdm_trap_sender" sends each record as one MCP
 // trap message through the session's transmitter. Drop counts travel in the next record that gets through.
 //
-// Locks: m_packLock guards the producer's packing buffer, m_bufLock the ring, the drop counters and the
-// thread's end, m_txLock the transmitter; they are taken in that order (annotated below), and none is held
-// while a record is delivered. The subscription sets, the server name and the thread's start and stop are
+// Records are written straight into the ring and sent straight from it. The thread sleeps when the ring is
+// empty; a record waits at most TRAP_SENDER_WAKE_BOUND_US before the thread takes it: right after a delivery
+// the thread first naps for half that bound, so that a stream of records costs no wake-up per record, and
+// only then sleeps until a producer wakes it (at once, but never under the producer's locks: see WakeList).
+// An idle sender costs nothing.
+//
+// Locks: m_putLock lets one producer in at a time, m_bufLock guards the ring, the drop counters, the sleep
+// state and the thread's end, m_txLock the transmitter; they are taken in that order (annotated below), and
+// none is held while a record is delivered. The subscription sets, the server name and the thread's start and stop are
 // the owner's: the monitor core calls them under its session lock, a delivery that acts on its own session
 // included.
 #pragma once
@@ -21,10 +27,11 @@
 #include "libmdmonitor/core/MonitorVocabulary.h"
 #include "libmdmonitor/core/Mutex.h"
 #include "libmdmonitor/decoder/FrameInfo.h"
-#include "libmdmonitor/transport/CircularBufEx.h"
 #include "libmdmonitor/transport/MCPInfo.h"
+#include "libmdmonitor/transport/SenderWake.h"
 #include "libmdmonitor/transport/SocketConnection.h"
 #include "libmdmonitor/transport/Transmitter.h"
+#include "libmdmonitor/transport/TrapRing.h"
 #include "libmdmonitor/transport/TrapPacker.h"
 #include "mdmi_platform/export.h"
 #include "utils/StrongPointer.h"
@@ -33,7 +40,8 @@
 namespace libmdmonitor {
 
 constexpr int TRAP_SENDER_RING_SIZE = 0x200000;
-constexpr size_t TRAP_SENDER_STAGING_LEN = 0x20000;
+// The longest a record checked in waits before its sender thread takes it up (scheduling aside).
+constexpr long TRAP_SENDER_WAKE_BOUND_US = 1000;
 
 class MDMI_EXPORT TrapSender {
 public:
@@ -60,7 +68,11 @@ public:
     // delivery; the thread is joined once it has ended, by the next StartTx or StopTx, or by the destructor.
     void StopTx();
     // Never waits for the transport: a trap that does not fit is dropped and counted.
-    void CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len) MDM_EXCLUDES(m_packLock, m_bufLock);
+    void CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len) MDM_EXCLUDES(m_putLock, m_bufLock);
+    // The same for a caller holding locks of its own: a sleeping sender thread that must be woken is added
+    // to `wakes`, which the caller raises once its locks are let go.
+    void CheckInTrap(TRAP_TYPE type, const uint8_t* data, size_t len, WakeList& wakes)
+        MDM_EXCLUDES(m_putLock, m_bufLock);
 
     bool IsRunning() const { return m_txRunning.load(); }
     const char* GetServerName() const { return m_serverName; }
@@ -86,18 +98,20 @@ private:
     void JoinThread() MDM_EXCLUDES(m_bufLock);
     void ZeroDiscardCounts() MDM_REQUIRES(m_bufLock);
 
-    // The sender thread's own: the record it is delivering.
-    uint8_t m_txBuffer[TRAP_SENDER_STAGING_LEN];
-    size_t m_txLen = 0;
-    Mutex m_packLock MDM_ACQUIRED_BEFORE(m_bufLock);
-    // Where the producer packs each trap, so that no record-sized buffer is allocated per trap.
-    uint8_t m_packBuffer[TRAP_MAX_RECORD_LEN] MDM_GUARDED_BY(m_packLock);
+    // Producers one at a time: a large trap is copied into the ring with m_bufLock let go (the ring's one
+    // reservation is this producer's).
+    Mutex m_putLock MDM_ACQUIRED_BEFORE(m_bufLock);
     Mutex m_bufLock MDM_ACQUIRED_BEFORE(m_txLock);
-    CircularBufEx m_circularBuf MDM_GUARDED_BY(m_bufLock);
+    // Shared with the thread while it delivers a record read from it: a ring let go of meanwhile (stop,
+    // restart) lives until that delivery returns.
+    std::shared_ptr<TrapRing> m_ring MDM_GUARDED_BY(m_bufLock);
     uint32_t m_discardCount[TRAP_TYPE_SLOTS] MDM_GUARDED_BY(m_bufLock) = {};
     // Set by the thread as it ends; from then on it touches nothing of the sender.
     bool m_threadExited MDM_GUARDED_BY(m_bufLock) = true;
-    pthread_cond_t m_bufCond;
+    // The thread sleeps until woken (the next record in wakes it) or naps (only a filling ring wakes it).
+    bool m_sleeping MDM_GUARDED_BY(m_bufLock) = false;
+    bool m_napping MDM_GUARDED_BY(m_bufLock) = false;
+    const std::shared_ptr<SenderSignal> m_signal;
     Mutex m_txLock;
     // Shared with the delivery in progress, which runs without the lock: a client's code inside it may call
     // back into the monitor core (and so into SetupTx, StartTx or StopTx of this sender) without deadlock.

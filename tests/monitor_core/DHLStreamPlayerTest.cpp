@@ -382,3 +382,74 @@ TEST(DHLStreamPlayerTest, StreamSourcesRewindWhenTheyCan) {
     EXPECT_FALSE(player.OpenStream(nullptr, 0));
     EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", "The stream source is NULL"));
 }
+
+namespace {
+
+// Streams of frames and the things that go wrong between them, drawn at random: plain frames, frames with
+// the event prefix, repeated sync words, garbage with and without the sync word's first byte, broken sync
+// words, zero lengths, false headers that swallow what follows, and a frame cut by the end.
+Bytes RandomStream(uint32_t seed) {
+    uint32_t x = seed * 2654435761u + 1;
+    auto next = [&x](uint32_t n) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x % n;
+    };
+    auto payload = [&](size_t n) {
+        Bytes b(n);
+        for (auto& v : b) v = static_cast<uint8_t>(next(4) == 0 ? 0xAC : next(256));
+        return b;
+    };
+    const Bytes sync = {0xAC, 0xDB, 0xCF, 0xE5};
+    Bytes s;
+    for (int i = 0, n = 20 + static_cast<int>(next(60)); i < n; ++i) {
+        switch (next(9)) {
+            case 0: s = Cat({s, payload(1 + next(40))}); break;                           // garbage
+            case 1: s = Cat({s, sync}); break;                                            // repeated sync word
+            case 2: s = Cat({s, {0xAC, 0xDB, static_cast<uint8_t>(next(256))}}); break;   // broken sync word
+            case 3: s = Cat({s, sync, {0x00, 0x05, 0x00, 0x00}}); break;                  // zero length
+            case 4: s = Cat({s, sync, {0x00, 0x01, 0x40, 0x00}}); break;                  // false header
+            case 5: {                                                                     // event prefix
+                const Bytes body = payload(1 + next(30));
+                s = Cat({s, sync, {0x20, 0x01, static_cast<uint8_t>(body.size()), 0x00, 1, 2, 3, 4}, body});
+                break;
+            }
+            case 6: s = Cat({s, payload(0x11000 + next(0x1000))}); break;                 // garbage past a buffer
+            default: s = Cat({s, DHLRecord(static_cast<uint8_t>(next(3)), payload(1 + next(60)))});
+        }
+    }
+    if (next(2) == 0) s = Cat({s, sync, {0x00, 0x00, 0x30, 0x00}, payload(5)});          // cut by the end
+    return s;
+}
+
+}  // namespace
+
+// Frames read in place from a full read buffer are the frames, and the account, of the byte-wise reader:
+// a source giving one byte at a time never holds a whole frame, so it is read byte by byte throughout.
+TEST(DHLStreamPlayerTest, FramesReadInPlaceMatchTheByteWiseReader) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        const Bytes stream = RandomStream(seed);
+        const Played byteWise = PlayStream(stream, 1);
+        const Played inPlace = PlayStream(stream, DHLStreamPlayer::kReadBufferSize);
+        EXPECT_EQ(inPlace.frames, byteWise.frames);
+        const DHLStreamDamage& a = inPlace.damage;
+        const DHLStreamDamage& b = byteWise.damage;
+        EXPECT_EQ(a.garbageBytes, b.garbageBytes);
+        EXPECT_EQ(a.garbageRuns, b.garbageRuns);
+        ASSERT_EQ(a.runs.size(), b.runs.size());
+        for (size_t i = 0; i < a.runs.size(); ++i) {
+            EXPECT_EQ(a.runs[i].offset, b.runs[i].offset) << i;
+            EXPECT_EQ(a.runs[i].length, b.runs[i].length) << i;
+            EXPECT_EQ(a.runs[i].cause, b.runs[i].cause) << i;
+            EXPECT_EQ(a.runs[i].headerOffset, b.runs[i].headerOffset) << i;
+            EXPECT_EQ(a.runs[i].declared, b.runs[i].declared) << i;
+        }
+        EXPECT_EQ(a.cutFrame, b.cutFrame);
+        EXPECT_EQ(a.cutOffset, b.cutOffset);
+        EXPECT_EQ(a.cutPresent, b.cutPresent);
+        EXPECT_EQ(a.cutDeclared, b.cutDeclared);
+        EXPECT_EQ(a.tooLong, b.tooLong);
+    }
+}

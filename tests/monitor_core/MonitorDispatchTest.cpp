@@ -2,11 +2,14 @@
 // replayed from a DHL file reach each client's callback as MCP trap messages, byte for byte.
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "MonitorCoreFixture.h"
 #include "libmdmonitor/transport/StopFlag.h"
@@ -87,6 +90,36 @@ TEST_F(MonitorDispatchTest, LiveStreamReachesEveryRunningClientWithTimeAheadOfTh
     ASSERT_EQ(MONITOR_RET_SUCCESS, core->onGetSession(manager, user, status));
     EXPECT_TRUE(status.enabled);
     EXPECT_EQ("user.server", status.serverName);
+}
+
+// A frame for a session whose sender has been idle a while reaches its client within the sender's wake-up
+// bound: the receive path wakes the sleeping sender as soon as it lets go of the core's lock. The median of
+// several tries keeps one preempted try on a busy machine from deciding.
+TEST_F(MonitorDispatchTest, FrameForAnIdleSessionArrivesWithinTheWakeUpBound) {
+    const unsigned long id = Create();
+    auto client = Bind(id, "idle.server");
+    ASSERT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(id, id));
+    std::atomic<int64_t> arrived{0};
+    std::atomic<size_t> arrivals{0};
+    client->OnDelivery([&] {
+        arrived.store(std::chrono::steady_clock::now().time_since_epoch().count());
+        arrivals.fetch_add(1);
+    });
+    const Bytes frame = PrimitiveFrame(kEmMsgWithEmId, 0, 100, 0x11);
+    std::vector<long> micros;
+    for (int i = 0; i < 15; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const size_t before = arrivals.load();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Feed(DHL_PRIMITIVE, frame));
+        ASSERT_EQ(client->WaitFrames(before + 1).size(), before + 1);
+        while (arrivals.load() == before) std::this_thread::yield();  // the hook runs just after the frame
+        const std::chrono::steady_clock::time_point at{std::chrono::steady_clock::duration(arrived.load())};
+        micros.push_back(static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(at - start).count()));
+        EXPECT_LT(micros.back(), 1000 * 1000) << "woken by the idle time-out, not by the frame";
+    }
+    std::sort(micros.begin(), micros.end());
+    EXPECT_LE(micros[micros.size() / 2], TRAP_SENDER_WAKE_BOUND_US);
 }
 
 TEST_F(MonitorDispatchTest, FramesNobodyTakesAreStillHandledAndBadOnesAreNot) {

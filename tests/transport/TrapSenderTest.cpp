@@ -2,6 +2,8 @@
 // discard accounting, through a client callback and over a real abstract socket.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -426,6 +428,50 @@ TEST_F(TrapSenderTest, SwappingTransmittersUnderLoadLosesNothing) {
         }
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(kTraps));
+}
+
+// The wake-up bound: a record checked in to a sender whose thread sleeps (idle for a while) or naps (it has
+// just delivered) is taken up within TRAP_SENDER_WAKE_BOUND_US. Measured from the check-in to the client's
+// callback, so the figure also holds the delivery itself; the median of several tries keeps a preempted
+// try on a busy machine from deciding, and no try may come near the idle sleep's 10 seconds.
+TEST_F(TrapSenderTest, RecordForASleepingOrNappingSenderArrivesWithinTheWakeUpBound) {
+    std::atomic<int64_t> arrived{0};
+    std::atomic<size_t> arrivals{0};
+    m_client->OnDelivery([&] {
+        arrived.store(Clock::now().time_since_epoch().count());
+        arrivals.fetch_add(1);
+    });
+    ASSERT_TRUE(m_sender.StartTx());
+    const Bytes payload = {1, 2, 3};
+    // Checks one record in and gives the microseconds until it reached the client (-1: it never did).
+    auto deliveryMicros = [&]() -> long {
+        const size_t before = arrivals.load();
+        const auto start = Clock::now();
+        CheckIn(TRAP_TYPE_EM, payload);
+        if (!WaitUntil([&] { return arrivals.load() > before; })) return -1;
+        const Clock::time_point at{Clock::duration(arrived.load())};
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(at - start).count());
+    };
+    struct Case {
+        const char* what;
+        int idleMs;  // the time the sender is left alone before the check-in
+    };
+    for (const Case c : {Case{"sleeping", 20}, Case{"napping", 0}}) {
+        std::vector<long> micros;
+        for (int i = 0; i < 15; ++i) {
+            if (c.idleMs == 0) {
+                ASSERT_GE(deliveryMicros(), 0) << "the delivery the nap follows";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.idleMs));
+            const long us = deliveryMicros();
+            ASSERT_GE(us, 0) << c.what;
+            EXPECT_LT(us, 1000 * 1000) << c.what << ": woken by the idle time-out, not by the record";
+            micros.push_back(us);
+        }
+        std::sort(micros.begin(), micros.end());
+        EXPECT_LE(micros[micros.size() / 2], TRAP_SENDER_WAKE_BOUND_US) << c.what;
+    }
+    m_sender.StopTx();
 }
 
 TEST_F(TrapSenderTest, StopIsPromptWhetherIdleOrBusy) {
