@@ -24,10 +24,10 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
         }
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* known = nullptr;
         for (const OptionSpec& s : specs)
-            if (name == s.name) spec = &s;
-        if (spec == nullptr) {
+            if (name == s.name) known = &s;
+        if (known == nullptr) {
             std::vector<std::string> names = {"--help"};
             for (const OptionSpec& s : specs) names.push_back(s.name);
             const std::vector<std::string> closest = ClosestNames(name, names, 2);
@@ -35,8 +35,8 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
             if (!closest.empty()) error += " (did you mean " + JoinAlternatives(closest) + "?)";
             return false;
         }
-        ParsedOption option{spec->name, std::string()};
-        if (spec->value == nullptr) {
+        ParsedOption option{known->name, std::string()};
+        if (known->value == nullptr) {
             if (eq != std::string::npos) {
                 error = name + " takes no value";
                 return false;
@@ -46,7 +46,7 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
         } else if (i + 1 < args.size()) {
             option.value = args[++i];
         } else {
-            error = name + " needs a value (" + spec->value + ")";
+            error = name + " needs a value (" + known->value + ")";
             return false;
         }
         out.options.push_back(std::move(option));
