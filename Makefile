@@ -54,8 +54,11 @@ demo:
 	@echo "== mdmi report of the bundled capture (one HTML page; open it in a browser)"
 	@tools/samples/report.sh $(BUILD)
 
+# ASan and UBSan, with plain char unsigned as it is on arm64: the one build checks both (make test checks
+# signed char).
 sanitize:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DMDMI_SANITIZE=ON"
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DMDMI_SANITIZE=ON \
+	  -DCMAKE_C_FLAGS=-funsigned-char -DCMAKE_CXX_FLAGS=-funsigned-char"
 
 tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMDMI_TSAN=ON >/dev/null
