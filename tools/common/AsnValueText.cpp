@@ -14,6 +14,7 @@
 #include "OCTET_STRING.h"
 #include "UTF8String.h"
 #include "asn_SET_OF.h"
+#include "base/Utf8.h"
 #include "constr_CHOICE.h"
 #include "constr_SEQUENCE.h"
 #include "constr_SET_OF.h"
@@ -228,24 +229,6 @@ private:
     std::string& m_out;
 };
 
-// Length of the UTF-8 sequence starting at s (at most n bytes), 0 when it is not valid UTF-8.
-size_t Utf8Length(const unsigned char* s, size_t n) {
-    const unsigned char c = s[0];
-    size_t len = 0;
-    uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-    else return 0;
-    if (len > n) return 0;
-    for (size_t i = 1; i < len; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (s[i] & 0x3F);
-    }
-    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    return len;
-}
 
 }  // namespace
 
@@ -264,7 +247,8 @@ void AppendJsonString(const char* text, size_t length, std::string& out) {
             continue;
         }
         if (c >= 0x80) {
-            if (const size_t n = Utf8Length(s + i, length - i)) {
+            size_t bad = 0;
+            if (const size_t n = mdmi::Utf8SequenceLength(s + i, length - i, bad)) {
                 i += n;
                 continue;
             }
