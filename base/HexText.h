@@ -1,4 +1,5 @@
-// The one hexadecimal writer of the plug-in side: two upper-case digits per byte, high nibble first.
+// The one hexadecimal writer: two digits per byte, high nibble first; upper case on the plug-in side (its
+// logs), lower case for the monitor's digest and the tools.
 #pragma once
 
 #include <cstddef>
@@ -7,9 +8,11 @@
 
 namespace mdmi_base {
 
+constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+constexpr char kLowerHexDigits[] = "0123456789abcdef";
+
 // Writes 2 * n digits to out (no terminator) and returns the end of what was written.
-inline char* WriteHex(const uint8_t* bytes, size_t n, char* out) {
-    static const char digits[] = "0123456789ABCDEF";
+inline char* WriteHex(const uint8_t* bytes, size_t n, char* out, const char* digits = kUpperHexDigits) {
     for (size_t i = 0; bytes != nullptr && i < n; ++i) {
         *out++ = digits[bytes[i] >> 4];
         *out++ = digits[bytes[i] & 0x0F];

@@ -2,10 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include "base/HexText.h"
+
 namespace libmdmonitor {
 
 void FrameDigestHex(const uint8_t* data, size_t len, char (&out)[kFrameDigestTextSize]) {
-    static const char kHex[] = "0123456789abcdef";
     out[0] = '\0';
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digestLen = 0;
@@ -14,10 +15,7 @@ void FrameDigestHex(const uint8_t* data, size_t len, char (&out)[kFrameDigestTex
                    nullptr) != 1 ||
         digestLen != 16)
         return;
-    for (unsigned int i = 0; i < digestLen; ++i) {
-        out[2 * i] = kHex[digest[i] >> 4];
-        out[2 * i + 1] = kHex[digest[i] & 0xF];
-    }
+    mdmi_base::WriteHex(digest, digestLen, out, mdmi_base::kLowerHexDigits);
     out[32] = '\0';
 }
 

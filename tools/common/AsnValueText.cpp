@@ -14,6 +14,7 @@
 #include "OCTET_STRING.h"
 #include "UTF8String.h"
 #include "asn_SET_OF.h"
+#include "base/HexText.h"
 #include "base/Utf8.h"
 #include "constr_CHOICE.h"
 #include "constr_SEQUENCE.h"
@@ -23,11 +24,9 @@
 namespace {
 
 void AppendHex(const uint8_t* bytes, size_t n, std::string& out) {
-    static const char digits[] = "0123456789abcdef";
-    for (size_t i = 0; i < n; ++i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 0x0F]);
-    }
+    const size_t at = out.size();
+    out.resize(at + 2 * n);
+    mdmi_base::WriteHex(bytes, n, &out[at], mdmi_base::kLowerHexDigits);
 }
 
 class Walker {
@@ -258,8 +257,8 @@ void AppendJsonString(const char* text, size_t length, std::string& out) {
             out += '\\';
             out += static_cast<char>(c);
         } else {
-            static const char digits[] = "0123456789abcdef";
-            const char esc[6] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 0x0F]};
+            char esc[6] = {'\\', 'u', '0', '0'};
+            mdmi_base::WriteHex(&c, 1, esc + 4, mdmi_base::kLowerHexDigits);
             out.append(esc, sizeof esc);
         }
         run = ++i;

@@ -1,5 +1,7 @@
 #include "tools/common/TrapMessage.h"
 
+#include "base/HexText.h"
+
 bool ParseTrapMessage(const uint8_t* bytes, size_t length, TrapMessage& out) {
     out = TrapMessage{};
     if (bytes == nullptr || length < 12 + 2) return false;
@@ -32,12 +34,12 @@ bool ParseTrapMessage(const uint8_t* bytes, size_t length, TrapMessage& out) {
 }
 
 std::string HexString(const uint8_t* bytes, size_t length, const char* separator) {
-    static const char digits[] = "0123456789abcdef";
     std::string out;
+    char pair[2];
     for (size_t i = 0; i < length; ++i) {
         if (i > 0) out += separator;
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 0x0F]);
+        mdmi_base::WriteHex(bytes + i, 1, pair, mdmi_base::kLowerHexDigits);
+        out.append(pair, 2);
     }
     return out;
 }
