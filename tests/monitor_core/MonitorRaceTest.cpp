@@ -138,7 +138,7 @@ TEST_F(MonitorRaceTest, SessionRestartedFromItsOwnDeliveryKeepsOneSenderThread) 
 
     // The session goes on like any other.
     EXPECT_EQ(MONITOR_RET_SUCCESS, core->onDisableTrap(s, s));
-    EXPECT_EQ(0u, mdmi_test::CountThreadsNamed("mdm_trap_sender"));
+    EXPECT_EQ(0u, mdmi_test::CountThreadsNamedOnceSettled("mdm_trap_sender", 0));
     EXPECT_EQ(MONITOR_RET_SUCCESS, core->onEnableTrap(s, s));
     EXPECT_EQ(MONITOR_RET_SUCCESS, core->onCloseSession(s, s));
 }

@@ -58,4 +58,18 @@ inline size_t CountThreadsNamed(const std::string& name) {
     return count;
 }
 
+// The count of threads named name once it has settled to expected, or what it is when limit has passed.
+// A joined thread leaves /proc a moment after pthread_join returns (the kernel wakes the joiner before it
+// reaps the task; under an emulator the gap is wider), so a count of ended threads must be waited for.
+inline size_t CountThreadsNamedOnceSettled(const std::string& name, size_t expected,
+                                           std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    size_t count = CountThreadsNamed(name);
+    while (count != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = CountThreadsNamed(name);
+    }
+    return count;
+}
+
 }  // namespace mdmi_test

@@ -363,7 +363,7 @@ TEST(TrapSenderSelfStopTest, RestartFromWithinADeliveryKeepsTheOneThread) {
 
     RunBounded(3000, "stop, start and destroy after a restart from the sender thread", [&] {
         sender->StopTx();
-        EXPECT_EQ(0u, mdmi_test::CountThreadsNamed("mdm_trap_sender"));
+        EXPECT_EQ(0u, mdmi_test::CountThreadsNamedOnceSettled("mdm_trap_sender", 0));
         EXPECT_TRUE(sender->StartTx());
         sender.reset();
     });
