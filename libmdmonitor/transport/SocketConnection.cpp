@@ -153,6 +153,12 @@ bool SocketConnection::WritePieces(const iovec* pieces, int count, const volatil
         if (written > 0) Reset();
         return true;
     };
+    // Waits up to the retry interval, but no longer than until the peer has made room. A full socket that
+    // the peer drains within the interval is ordinary flow control, not worth an error line.
+    auto waitForRoom = [&](int err) {
+        pollfd p = {fd, POLLOUT, 0};
+        if (poll(&p, 1, kWriteRetryWaitMs) <= 0) MDM_LOGE("write to fd failed: [%d], err = [%s]", fd, strerror(err));
+    };
     int first = 0;
     while (written < len) {
         if (IsStopRequested(stop)) return stopped();
@@ -169,15 +175,18 @@ bool SocketConnection::WritePieces(const iovec* pieces, int count, const volatil
                 left[first].iov_base = static_cast<uint8_t*>(left[first].iov_base) + consumed;
                 left[first].iov_len -= consumed;
             }
+            // A short write on this non-blocking socket means its buffer is full: the next write would only
+            // fail with EAGAIN, so wait for room straight away.
+            if (written < len) {
+                if (IsStopRequested(stop)) return stopped();
+                waitForRoom(EAGAIN);
+            }
             continue;
         }
         const int err = errno;
         if (err == EAGAIN || err == EINTR) {
             if (IsStopRequested(stop)) return stopped();
-            // Wait up to the retry interval, but no longer than until the peer has made room. A full socket
-            // that the peer drains within the interval is ordinary flow control, not worth an error line.
-            pollfd p = {fd, POLLOUT, 0};
-            if (poll(&p, 1, kWriteRetryWaitMs) <= 0) MDM_LOGE("write to fd failed: [%d], err = [%s]", fd, strerror(err));
+            waitForRoom(err);
             continue;
         }
         MDM_LOGE("Failed to write to fd: [%d], err = [%s](%d)", fd, strerror(err), err);

@@ -143,6 +143,39 @@ TEST(SocketConnectionTest, StopFlagEndsAWriteBlockedByAFullSocket) {
     close(peer);
 }
 
+// A peer that reads slowly keeps filling the socket: the writer waits for room each time, every byte arrives
+// in order, and flow control that the peer resolves within the retry interval logs no error.
+TEST(SocketConnectionTest, SlowPeerGetsEveryByteWithoutErrorLines) {
+    const std::string name = UniqueName("slow");
+    AbstractListener listener(name);
+    SocketConnection conn;
+    ASSERT_TRUE(conn.Connect(name.c_str()));
+    const int peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    Bytes big(2 << 20);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + (i >> 16));
+    Bytes got;
+    std::thread reader([&] {
+        uint8_t buf[16384];
+        while (got.size() < big.size()) {
+            pollfd p = {peer, POLLIN, 0};
+            if (poll(&p, 1, 3000) != 1) break;
+            const ssize_t n = read(peer, buf, sizeof(buf));
+            if (n <= 0) break;
+            got.insert(got.end(), buf, buf + n);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    mdmi_platform::ScopedLogCapture capture;
+    const bool written = conn.Write(big.data(), big.size(), nullptr);
+    reader.join();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(got == big) << "got " << got.size() << " of " << big.size() << " bytes";
+    for (const auto& record : capture.Take())
+        EXPECT_NE(record.priority, ANDROID_LOG_ERROR) << record.text;
+    close(peer);
+}
+
 TEST(SocketConnectionTest, MessageCompletesOverSeveralReads) {
     const std::string name = UniqueName("parts");
     AbstractListener listener(name);
