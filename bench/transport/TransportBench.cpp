@@ -1,14 +1,19 @@
 // Trap transport figures: the producer's cost per CheckInTrap, and end-to-end delivery from CheckInTrap to a
 // client reading an abstract socket beside a plain loop writing the same MCP frames to the same kind of
-// socket.
+// socket. For the socket pairs, writer_cpu_us and writer_runq_us give per trap the writing thread's time on
+// a CPU and its time runnable but waiting for one (the sender thread, or the plain loop): on a loaded machine
+// the second is where the two differ most.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -218,6 +223,51 @@ private:
     std::thread m_thread;
 };
 
+// A thread's scheduler figures (nanoseconds on a CPU, nanoseconds runnable but waiting for one) from
+// /proc/self/task/<tid>/schedstat; the sender thread is found by its name.
+struct ThreadTimes {
+    uint64_t onCpu = 0;
+    uint64_t waiting = 0;
+};
+
+ThreadTimes ReadThreadTimes(const std::string& task) {
+    ThreadTimes t;
+    if (FILE* f = std::fopen(("/proc/self/task/" + task + "/schedstat").c_str(), "r")) {
+        unsigned long long run = 0, wait = 0;
+        if (std::fscanf(f, "%llu %llu", &run, &wait) == 2) t = {run, wait};
+        std::fclose(f);
+    }
+    return t;
+}
+
+// The task id of the (one) thread of this process with the given name, empty when there is none.
+std::string TaskNamed(const char* name) {
+    DIR* dir = opendir("/proc/self/task");
+    std::string found;
+    while (dir != nullptr) {
+        const dirent* e = readdir(dir);
+        if (e == nullptr) break;
+        if (e->d_name[0] == '.') continue;
+        char comm[32] = {};
+        if (FILE* f = std::fopen((std::string("/proc/self/task/") + e->d_name + "/comm").c_str(), "r")) {
+            if (std::fgets(comm, sizeof(comm), f) != nullptr && std::strncmp(comm, name, std::strlen(name)) == 0)
+                found = e->d_name;
+            std::fclose(f);
+        }
+    }
+    if (dir != nullptr) closedir(dir);
+    return found;
+}
+
+std::string OwnTask() { return std::to_string(static_cast<long>(syscall(SYS_gettid))); }
+
+// Adds the writing thread's time on a CPU and time waiting for one, per trap, to the benchmark's counters.
+void ReportWriterTimes(benchmark::State& state, const ThreadTimes& sum, uint64_t traps) {
+    if (traps == 0) return;
+    state.counters["writer_cpu_us"] = static_cast<double>(sum.onCpu) / 1e3 / static_cast<double>(traps);
+    state.counters["writer_runq_us"] = static_cast<double>(sum.waiting) / 1e3 / static_cast<double>(traps);
+}
+
 // Record of one trap and the frame that carries it.
 size_t FrameLen(size_t payload) { return 10 + 5 + payload; }
 
@@ -280,6 +330,7 @@ void BM_EndToEndSocket(benchmark::State& state) {
     const uint64_t inFlight = std::max<uint64_t>(1, (1u << 20) / frameLen);
     std::vector<uint8_t> payload(size, 0x33);
     uint64_t delivered = 0;
+    ThreadTimes writer;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string name = BenchName("e2e");
@@ -288,6 +339,8 @@ void BM_EndToEndSocket(benchmark::State& state) {
         sender.SetupTx(TRANSMITTER_TYPE_SOCKET, name.c_str(), nullptr);
         const int peer = accept(listener, nullptr, nullptr);
         sender.StartTx();
+        const std::string task = TaskNamed("mdm_trap_sender");
+        const ThreadTimes before = ReadThreadTimes(task);
         {
             Reader reader(peer, traps);
             const FrameCounter& counter = reader.Counter();
@@ -301,6 +354,9 @@ void BM_EndToEndSocket(benchmark::State& state) {
             state.PauseTiming();
             delivered += counter.Frames();
         }
+        const ThreadTimes after = ReadThreadTimes(task);
+        writer.onCpu += after.onCpu - before.onCpu;
+        writer.waiting += after.waiting - before.waiting;
         sender.StopTx();
         close(listener);
         state.ResumeTiming();
@@ -308,8 +364,8 @@ void BM_EndToEndSocket(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(delivered));
     state.SetBytesProcessed(static_cast<int64_t>(delivered * frameLen));
     state.counters["dropped"] = static_cast<double>(state.iterations() * traps - delivered);
+    ReportWriterTimes(state, writer, delivered);
 }
-BENCHMARK(BM_EndToEndSocket)->Arg(64)->Arg(1024)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The baseline: one thread writing the same frames to the same kind of socket, one write per frame.
 void BM_PlainSocketLoop(benchmark::State& state) {
@@ -324,6 +380,8 @@ void BM_PlainSocketLoop(benchmark::State& state) {
     // The record inside: one EM trap part.
     frame[10] = TRAP_TYPE_EM;
     for (int i = 0; i < 4; ++i) frame[11 + i] = static_cast<uint8_t>(size >> (8 * i));
+    const std::string task = OwnTask();
+    ThreadTimes writer;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string name = BenchName("plain");
@@ -333,6 +391,7 @@ void BM_PlainSocketLoop(benchmark::State& state) {
         const socklen_t alen = AbstractAddress(name, addr);
         connect(out, reinterpret_cast<sockaddr*>(&addr), alen);
         const int peer = accept(listener, nullptr, nullptr);
+        const ThreadTimes before = ReadThreadTimes(task);
         {
             Reader reader(peer, traps);
             state.ResumeTiming();
@@ -347,14 +406,25 @@ void BM_PlainSocketLoop(benchmark::State& state) {
             WaitAccounted(reader.Counter(), traps);
             state.PauseTiming();
         }
+        const ThreadTimes after = ReadThreadTimes(task);
+        writer.onCpu += after.onCpu - before.onCpu;
+        writer.waiting += after.waiting - before.waiting;
         close(out);
         close(listener);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * traps);
     state.SetBytesProcessed(state.iterations() * traps * static_cast<int64_t>(frameLen));
+    ReportWriterTimes(state, writer, static_cast<uint64_t>(state.iterations()) * traps);
 }
-BENCHMARK(BM_PlainSocketLoop)->Arg(64)->Arg(1024)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Each size's pair is measured back to back, so that a change in the shared machine's load between the two
+// halves of a ratio is as small as it can be.
+BENCHMARK(BM_EndToEndSocket)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSocketLoop)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndToEndSocket)->Arg(1024)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSocketLoop)->Arg(1024)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndToEndSocket)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSocketLoop)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
