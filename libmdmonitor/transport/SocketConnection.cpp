@@ -175,7 +175,7 @@ bool SocketConnection::WritePieces(const iovec* pieces, int count, const volatil
                 left[first].iov_base = static_cast<uint8_t*>(left[first].iov_base) + consumed;
                 left[first].iov_len -= consumed;
             }
-            // A short write on this non-blocking socket means its buffer is full: the next write would only
+            // A short write means the socket's buffer is full (a signal aside): the next write would only
             // fail with EAGAIN, so wait for room straight away.
             if (written < len) {
                 if (IsStopRequested(stop)) return stopped();
