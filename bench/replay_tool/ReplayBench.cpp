@@ -1,8 +1,11 @@
 // Records per second through the whole replay road (DHL player -> monitor core -> trap sender -> HIDL client
-// -> plug-in -> JSON) for a capture of 100,000 frames, beside only reading the same capture with the
-// DHLStreamPlayer. The counter "road_vs_read" is how many times slower the whole road is than reading. A
-// capture of OTA messages (RRC, NAS, MAC, RLC, PDCP records) replays as JSON with and without `--pcap`; the
-// RATIO line is the time with the pcap over the time without.
+// -> plug-in -> JSON or hex) for a capture of 100,000 frames, beside only reading the same capture with the
+// DHLStreamPlayer. The counter "road_vs_read" is how many times slower the whole road is than reading. The
+// plug-in alone translates the same inputs (the ICD frames and EM messages of the capture, routed to the same
+// KPIs, through the library loaded with dlopen): the RATIO lines replay_json_vs_translate and
+// replay_hex_vs_translate are the time of the whole road over the time of the translation alone. A capture of
+// OTA messages (RRC, NAS, MAC, RLC, PDCP records) replays as JSON with and without `--pcap`; its RATIO line
+// is the time with the pcap over the time without.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,13 +13,24 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/common/RatioReport.h"
+#include "IcdFrame.h"
+#include "base/RecordReader.h"
 #include "libmdmonitor/core/MonitorLog.h"
+#include "libmdmonitor/decoder/FrameInfo.h"
 #include "libmdmonitor/replay/DHLStreamPlayer.h"
+#include "mdmi_platform/log_priority.h"
 #include "tools/capture/CaptureDescription.h"
 #include "tools/common/DhlWriter.h"
+#include "tools/common/KpiRouter.h"
+#include "tools/common/PluginLoader.h"
+#include "tools/layout/LayoutEmMessage.h"
+#include "tools/layout/LayoutLoad.h"
 #include "tools/replay/ReplayCommand.h"
 
 namespace {
@@ -171,6 +185,110 @@ void BM_ReplayWholeRoad(benchmark::State& state) {
 // Arguments: the output format (0 text, 1 JSON, 2 hex).
 BENCHMARK(BM_ReplayWholeRoad)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The plug-in's inputs of a capture as the replay makes them out of the traps: each ICD frame, and each
+// primitive frame as an EM message over the layout (its time from the time frame ahead of it), with the KPIs
+// their trap tables route them to.
+class PluginInputs {
+public:
+    struct Input {
+        RoutedInput input;
+        const std::vector<int>* kpis;
+        unsigned long time;
+    };
+
+    PluginInputs(const std::string& path, const libmdmonitor::FrameDecoder& decoder, const KpiRouter& router,
+                 uint64_t baseMicros) {
+        QuietStdout quiet;
+        libmdmonitor::DHLStreamPlayer player;
+        player.OpenFile(path.c_str(), 0);
+        uint8_t type = 0;
+        size_t length = 0;
+        uint64_t emMicros = 0;
+        while (const uint8_t* p = player.GetFrame(type, length)) {
+            m_frames.emplace_back(p, p + length);
+            const std::vector<uint8_t>& frame = m_frames.back();
+            Input in{};
+            IcdFrameView view;
+            if (type == libmdmonitor::DHL_TIME_INFO) {
+                RecordReader r(frame.data(), frame.size());
+                const uint32_t ms = r.u32(2);
+                if (r.ok()) emMicros = static_cast<uint64_t>(ms) * 1000;
+                continue;
+            }
+            if (type == libmdmonitor::DHL_ICD_TUNNELING && ParseIcdFrame(frame.data(), frame.size(), view)) {
+                in.input.source = KPI_SOURCE_ICD;
+                in.input.icdRecord = view.isRecord;
+                in.input.id = view.id;
+                in.input.bytes = frame.data();
+                in.input.length = frame.size();
+                in.time = baseMicros + view.timestamp;
+            } else if (type == libmdmonitor::DHL_PRIMITIVE) {
+                m_em.push_back(std::make_unique<LayoutEmMessage>());
+                if (!m_em.back()->Bind(decoder, frame.data(), frame.size())) continue;
+                in.input.source = KPI_SOURCE_EM;
+                in.input.em = m_em.back().get();
+                in.time = baseMicros + emMicros;
+            } else {
+                continue;
+            }
+            in.kpis = &router.route(in.input);
+            if (!in.kpis->empty()) m_inputs.push_back(in);
+        }
+        player.CloseFile();
+    }
+
+    const std::vector<Input>& inputs() const { return m_inputs; }
+
+private:
+    std::deque<std::vector<uint8_t>> m_frames;  // stays where it is while frames are added
+    std::vector<std::unique_ptr<LayoutEmMessage>> m_em;
+    std::vector<Input> m_inputs;
+};
+
+// translateKpi alone, for every input of the capture that the replay hands to the plug-in and every KPI it
+// routes the input to: the floor of the whole road.
+void BM_TranslateKpiAlone(benchmark::State& state) {
+    const Capture& c = TheCapture();
+    const std::string layout = SampleDir() + "/mdm_layout_desc_sample.dat";
+    LayoutLoad load;
+    if (!LoadLayout(layout.c_str(), layout, ANDROID_LOG_SILENT, load)) {
+        state.SkipWithError(load.error.c_str());
+        return;
+    }
+    libmdmonitor::monitorDebugLevel = ANDROID_LOG_SILENT;
+    // The replay loads the plug-in the same way and finalizes it at its end; this one lives for this run.
+    PluginLoader plugin;
+    if (!plugin.load(MDMI_LIBRARY_PATH)) {
+        state.SkipWithError(plugin.error().c_str());
+        return;
+    }
+    const uint64_t baseMicros = ReplayOptions{}.baseMicros;
+    plugin.initialize();
+    plugin.setModemBaseTime(0, baseMicros);
+    {
+        KpiRouter router(plugin);
+        const PluginInputs inputs(c.path, *load.decoder, router, baseMicros);
+        KpiObj obj;
+        uint64_t kpis = 0;
+        for (auto _ : state) {
+            kpis = 0;
+            for (const PluginInputs::Input& in : inputs.inputs()) {
+                const bool em = in.input.source == KPI_SOURCE_EM;
+                const void* data = em ? static_cast<const void*>(in.input.em) : static_cast<const void*>(in.input.bytes);
+                for (int k : *in.kpis)
+                    if (plugin.translateKpi(k, in.input.id, 0, in.time, in.input.source, obj, em ? 0 : in.input.length,
+                                            data, nullptr) == 1)
+                        ++kpis;
+            }
+            benchmark::DoNotOptimize(kpis);
+        }
+        state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * c.frames));
+        state.counters["kpis_per_replay"] = static_cast<double>(kpis);
+    }
+    plugin.finalize();
+}
+BENCHMARK(BM_TranslateKpiAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 // Per repeat a time frame and four OTA records of the sample (RRC Connection Request, Attach Request, a MAC
 // uplink PDU, a PDCP PDU): five KPIs (the MAC record also makes its transport block KPI) and four pcap
 // frames.
@@ -217,6 +335,12 @@ BENCHMARK(BM_ReplayOta)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
-    return mdmi_bench::RunWithRatios(argc, argv,
-                                     {{"replay_ota_pcap_vs_without", {"BM_ReplayOta/1/min_time:2.000/real_time", "BM_ReplayOta/0/min_time:2.000/real_time"}}});
+    // As `mdmi` runs: the log writes warnings and errors to standard error, not every translator's greeting.
+    mdmi_platform::UseLogPriority(ANDROID_LOG_WARN);
+    const char* translate = "BM_TranslateKpiAlone/min_time:2.000/real_time";
+    return mdmi_bench::RunWithRatios(
+        argc, argv,
+        {{"replay_json_vs_translate", {"BM_ReplayWholeRoad/1/min_time:2.000/real_time", translate}},
+         {"replay_hex_vs_translate", {"BM_ReplayWholeRoad/2/min_time:2.000/real_time", translate}},
+         {"replay_ota_pcap_vs_without", {"BM_ReplayOta/1/min_time:2.000/real_time", "BM_ReplayOta/0/min_time:2.000/real_time"}}});
 }
