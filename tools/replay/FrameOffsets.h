@@ -1,8 +1,11 @@
 // The capture offsets of the frames a replay feeds to the monitor, for the traps that come back. The
 // traps a session receives are a subsequence of the frames fed, in the same order (the monitor drops what
-// nobody subscribed to, keeps only the last time frame ahead of a message, and never reorders), so each
-// trap is paired with the first frame still waiting whose bytes are the trap's. Frames fed before a pacing
-// mark that has come back are dropped, so the list stays within the two windows the feed runs ahead.
+// nobody subscribed to and never reorders), so each trap is paired with the first frame still waiting whose
+// bytes are the trap's, and the frames ahead of it will get no trap. Time frames are not noted: the monitor
+// holds one back until the next message it goes ahead of, out of the order of the frames in between, and
+// their traps make no KPI. Frames fed before a pacing mark that has come back are dropped, so the list stays
+// within the two windows the feed runs ahead. Frames of equal bytes are chained by their hash, so that a
+// trap finds its frame in constant time whether it waits or not.
 // Fed and Marked are called by the feeding thread, Delivered by the monitor's sender thread.
 #pragma once
 
@@ -10,6 +13,8 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 
 class FrameOffsets {
 public:
@@ -23,16 +28,32 @@ public:
     int64_t Delivered(const uint8_t* payload, size_t length);
 
 private:
-    struct Frame {
-        uint64_t serial;
-        uint64_t offset;
+    struct Key {
         uint64_t hash;
         size_t length;
+        bool operator==(const Key& o) const { return hash == o.hash && length == o.length; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return static_cast<size_t>(k.hash ^ (k.length * 0x9e3779b97f4a7c15ull)); }
+    };
+    static constexpr uint64_t kNone = UINT64_MAX;
+    struct Frame {
+        uint64_t offset;
+        Key key;
+        uint64_t nextSame;  // serial of the next waiting frame of the same bytes; kNone for none
+    };
+    // The first and last waiting frames of the same bytes.
+    struct Chain {
+        uint64_t first;
+        uint64_t last;
     };
     static uint64_t Hash(const uint8_t* bytes, size_t length);
+    // Drops the frames with serials below end (they get no trap).
+    void DropBefore(uint64_t end);
 
     std::mutex m_lock;
-    std::deque<Frame> m_frames;
+    std::deque<Frame> m_frames;  // the waiting frames, serials m_front and on
+    uint64_t m_front = 0;
+    std::unordered_map<Key, Chain, KeyHash> m_chains;
     std::deque<std::pair<uint64_t, uint64_t>> m_marks;  // mark number, serial of the first frame after it
-    uint64_t m_serial = 0;
 };

@@ -90,7 +90,9 @@ void ReplayTranslator::OnTrap(MonitorTrapType type, const uint8_t* payload, size
 
 void ReplayTranslator::Take(MonitorTrapType type, const uint8_t* payload, size_t length) {
     if (type >= 0 && static_cast<size_t>(type) < libmdmonitor::TRAP_TYPE_SLOTS) ++m_counts.traps[type];
-    const int64_t offset = m_offsets != nullptr ? m_offsets->Delivered(payload, length) : -1;
+    // Time frames are not among the offsets (see FrameOffsets).
+    const int64_t offset =
+        m_offsets != nullptr && type != libmdmonitor::TRAP_TYPE_PSTIME ? m_offsets->Delivered(payload, length) : -1;
     switch (type) {
         case libmdmonitor::TRAP_TYPE_PSTIME:
             // The modem's time counter (milliseconds) of the EM messages that follow.
