@@ -208,7 +208,7 @@ void CsvPrinter::Take(const ProducedTrap& made, const KpiOrigin& origin) {
     TrapMessage trap;
     void* value = nullptr;
     bool decoded = false;
-    if (type != nullptr && ParseTrapMessage(made.message.data(), made.message.size(), trap)) {
+    if (type != nullptr && ParseTrapMessage(made.message, made.length, trap)) {
         const asn_dec_rval_t rv = ber_decode(nullptr, type, &value, trap.value, trap.valueLength);
         decoded = rv.code == RC_OK && rv.consumed == trap.valueLength;
     }

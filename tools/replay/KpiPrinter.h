@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "TranslatorManagerBase.h"
 #include "tools/common/KpiRouter.h"
@@ -23,6 +23,7 @@ struct InputLabel {
     const char* emName = nullptr;
 
     std::string Text() const;
+    void AppendText(std::string& out) const;
 };
 
 class KpiPrinter : public KpiSink {
@@ -35,16 +36,31 @@ public:
     void Take(const ProducedTrap& trap, const KpiOrigin& origin) override { Print(trap, origin); }
 
 private:
-    // The JSON members of a KPI's name, type and OID, made once per KPI.
-    struct NameAndOid {
-        std::string oid;
-        std::string text;
+    // What the lines of one KPI type share, made the first time it is printed and again only when its
+    // message carries another OID: its name, and its name and OID as the format prints them.
+    struct KpiTexts {
+        bool made = false;
+        bool parsed = false;      // of the message the texts were made for
+        std::string oidBytes;     // the OID's encoded contents
+        std::string name;
+        std::string oidText;
+        std::string printed;      // JSON: its members; hex: " name oid "
     };
-    const std::string& JsonNameAndOid(int kpiType, const std::string& name, const std::string& oid);
+    // What the lines of one input share (JSON): its time, and its label, SIM and offset members.
+    struct InputTexts {
+        uint64_t serial = 0;      // of the input; 0 before the first
+        std::string timeMicros;
+        std::string members;
+    };
+    const KpiTexts& TextsOf(int kpiType, bool parsed, const uint8_t* oid, size_t oidLength);
+    const InputTexts& TextsOf(const KpiOrigin& origin);
 
     KpiOutput& m_out;
     KpiFormat m_format;
     const TranslatorManagerBase& m_manager;
     std::string m_line;
-    std::unordered_map<int, NameAndOid> m_jsonNames;
+    std::string m_problem;
+    std::vector<KpiTexts> m_kpis;  // by kpiType
+    KpiTexts m_unlisted;
+    InputTexts m_input;
 };

@@ -111,7 +111,7 @@ void PcapWriter::Take(const ProducedTrap& made, const KpiOrigin& origin) {
     const BaseTranslator* t = m_manager.getTranslator(made.kpiType);
     auto* type = const_cast<asn_TYPE_descriptor_t*>(t->asnDescriptor());
     TrapMessage trap;
-    if (type == nullptr || !ParseTrapMessage(made.message.data(), made.message.size(), trap)) {
+    if (type == nullptr || !ParseTrapMessage(made.message, made.length, trap)) {
         ++m_undecoded;
         return;
     }

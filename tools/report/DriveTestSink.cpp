@@ -102,7 +102,7 @@ const DriveTestSink::KpiKind& DriveTestSink::KindOf(int kpiType) {
 void DriveTestSink::Take(const ProducedTrap& made, const KpiOrigin& origin) {
     const InputLabel& input = origin.input;
     TrapMessage trap;
-    const bool parsed = ParseTrapMessage(made.message.data(), made.message.size(), trap);
+    const bool parsed = ParseTrapMessage(made.message, made.length, trap);
     const uint64_t time = trap.timeMillis;
     if (!m_test.any) {
         m_test.any = true;
