@@ -8,20 +8,35 @@ uint64_t FrameOffsets::Hash(const uint8_t* bytes, size_t length) {
 }
 
 void FrameOffsets::Fed(uint64_t offset, const uint8_t* frame, size_t length) {
-    const Key key{Hash(frame, length), length};
+    const FedFrame fed{offset, Key{Hash(frame, length), length}};
     std::lock_guard<std::mutex> guard(m_lock);
-    const uint64_t serial = m_front + m_frames.size();
-    m_frames.push_back(Frame{offset, key, kNone});
-    auto [chain, added] = m_chains.try_emplace(key, Chain{serial, serial});
-    if (!added) {
-        m_frames[chain->second.last - m_front].nextSame = serial;
-        chain->second.last = serial;
-    }
+    m_fed.push_back(fed);
+    ++m_fedCount;
 }
 
 void FrameOffsets::Marked(uint64_t n) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_marks.emplace_back(n, m_front + m_frames.size());
+    m_fedMarks.emplace_back(n, m_fedCount);
+}
+
+void FrameOffsets::TakeFed() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_taking.swap(m_fed);
+        m_takingMarks.swap(m_fedMarks);
+    }
+    for (const FedFrame& fed : m_taking) {
+        const uint64_t serial = m_front + m_frames.size();
+        m_frames.push_back(Frame{fed.offset, fed.key, kNone});
+        auto [chain, added] = m_chains.try_emplace(fed.key, Chain{serial, serial});
+        if (!added) {
+            m_frames[chain->second.last - m_front].nextSame = serial;
+            chain->second.last = serial;
+        }
+    }
+    m_marks.insert(m_marks.end(), m_takingMarks.begin(), m_takingMarks.end());
+    m_taking.clear();
+    m_takingMarks.clear();
 }
 
 void FrameOffsets::DropBefore(uint64_t end) {
@@ -39,7 +54,7 @@ void FrameOffsets::DropBefore(uint64_t end) {
 }
 
 void FrameOffsets::MarkArrived(uint64_t n) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    TakeFed();
     uint64_t before = 0;
     while (!m_marks.empty() && m_marks.front().first <= n) {
         before = m_marks.front().second;
@@ -50,7 +65,7 @@ void FrameOffsets::MarkArrived(uint64_t n) {
 
 int64_t FrameOffsets::Delivered(const uint8_t* payload, size_t length) {
     const Key key{Hash(payload, length), length};
-    std::lock_guard<std::mutex> guard(m_lock);
+    TakeFed();
     auto chain = m_chains.find(key);
     // A payload that matches no frame waiting leaves the list as it is.
     if (chain == m_chains.end()) return -1;

@@ -97,7 +97,6 @@ bool MonitorReplay::WaitMark(uint64_t n, std::string& error) {
             return false;
         }
     }
-    if (m_offsets != nullptr) m_offsets->MarkArrived(n);
     return true;
 }
 

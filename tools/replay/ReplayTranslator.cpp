@@ -39,7 +39,9 @@ void ReplayTranslator::Translate(const RoutedInput& input, const std::vector<int
     const KpiOrigin origin{label, time, sim, offset, ++m_inputs};
     m_router.translate(input, kpis, time, [&](const ProducedTrap& made) {
         for (KpiSink* sink : m_sinks) sink->Take(made, origin);
-        ++m_counts.kpis[made.kpiType];
+        const auto k = static_cast<size_t>(made.kpiType);  // the router's, from 0
+        if (k >= m_made.size()) m_made.resize(k + 1);
+        ++m_made[k];
         ++m_counts.kpiTotal;
         m_kpiTotal.fetch_add(1, std::memory_order_relaxed);
     }, context);
@@ -150,6 +152,11 @@ void ReplayTranslator::OnDiscarded(MonitorTrapType type, uint32_t count) {
     if (type >= 0 && static_cast<size_t>(type) < libmdmonitor::TRAP_TYPE_SLOTS) m_counts.discarded[type] += count;
 }
 
+void ReplayTranslator::OnMark(uint64_t n) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_offsets != nullptr) m_offsets->MarkArrived(n);
+}
+
 void ReplayTranslator::OnMalformed() {
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_counts.malformed;
@@ -168,7 +175,10 @@ void ReplayTranslator::SetError(const std::string& error) {
 
 ReplayCounts ReplayTranslator::Counts() {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_counts;
+    ReplayCounts counts = m_counts;
+    for (size_t k = 0; k < m_made.size(); ++k)
+        if (m_made[k] != 0) counts.kpis[static_cast<int>(k)] = m_made[k];
+    return counts;
 }
 
 std::string ReplayTranslator::Error() {
