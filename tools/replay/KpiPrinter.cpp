@@ -19,21 +19,19 @@ void AppendNumber(Number n, std::string& out, int base = 10) {
 }
 
 // The decoded value of the message, in the style asked for; false when it does not decode.
-bool AppendValue(const asn_TYPE_descriptor_t* type, const TrapMessageView& trap, AsnTextStyle style, std::string& out,
-                 std::string& problem) {
+bool AppendValue(const asn_TYPE_descriptor_t* type, const TrapMessageView& trap, AsnTextStyle style,
+                 AsnDecodedValue& decoded, std::string& out, std::string& problem) {
     auto* d = const_cast<asn_TYPE_descriptor_t*>(type);
     if (d == nullptr) {
         problem = "the KPI has no ASN.1 type";
         return false;
     }
-    void* value = nullptr;
-    const asn_dec_rval_t rv = ber_decode(nullptr, d, &value, trap.value, trap.valueLength);
-    const bool ok = rv.code == RC_OK && rv.consumed == trap.valueLength;
+    const bool ok = decoded.Decode(d, trap.value, trap.valueLength);
     if (ok)
-        AppendAsnValue(d, value, style, out);
+        AppendAsnValue(d, decoded.value(), style, out);
     else
         problem = std::string("does not decode as ") + d->name;
-    d->free_struct(d, value, 0);
+    decoded.Release();
     return ok;
 }
 
@@ -153,7 +151,7 @@ bool KpiPrinter::Print(const ProducedTrap& made, const KpiOrigin& origin) {
                 line += "null,\"error\":\"malformed trap message\"";
             } else {
                 const size_t at = line.size();
-                if (!AppendValue(type, trap, AsnTextStyle::Json, line, m_problem)) {
+                if (!AppendValue(type, trap, AsnTextStyle::Json, m_decoded, line, m_problem)) {
                     line.resize(at);
                     line += "null,\"error\":";
                     AppendJsonString(m_problem.data(), m_problem.size(), line);
@@ -168,7 +166,7 @@ bool KpiPrinter::Print(const ProducedTrap& made, const KpiOrigin& origin) {
                 line += "(malformed trap message)";
             } else {
                 const size_t at = line.size();
-                if (!AppendValue(type, trap, AsnTextStyle::Text, line, m_problem)) {
+                if (!AppendValue(type, trap, AsnTextStyle::Text, m_decoded, line, m_problem)) {
                     line.resize(at);
                     line += "(" + m_problem + ")";
                 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TranslatorManagerBase.h"
+#include "tools/common/AsnDecodedValue.h"
 #include "tools/common/KpiRouter.h"
 #include "tools/replay/KpiOutput.h"
 #include "tools/replay/KpiSink.h"
@@ -60,6 +61,7 @@ private:
     const TranslatorManagerBase& m_manager;
     std::string m_line;
     std::string m_problem;
+    AsnDecodedValue m_decoded;
     std::vector<KpiTexts> m_kpis;  // by kpiType
     KpiTexts m_unlisted;
     InputTexts m_input;

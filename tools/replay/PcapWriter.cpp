@@ -115,13 +115,11 @@ void PcapWriter::Take(const ProducedTrap& made, const KpiOrigin& origin) {
         ++m_undecoded;
         return;
     }
-    void* value = nullptr;
-    const asn_dec_rval_t rv = ber_decode(nullptr, type, &value, trap.value, trap.valueLength);
-    if (rv.code == RC_OK && rv.consumed == trap.valueLength)
-        TakeValue(*it->second, value, origin);
+    if (m_decoded.Decode(type, trap.value, trap.valueLength))
+        TakeValue(*it->second, m_decoded.value(), origin);
     else
         ++m_undecoded;
-    type->free_struct(type, value, 0);
+    m_decoded.Release();
 }
 
 void PcapWriter::TakeValue(const CarryingKpi& kpi, const void* value, const KpiOrigin& origin) {
