@@ -116,9 +116,9 @@ const KpiPrinter::InputTexts& KpiPrinter::TextsOf(const KpiOrigin& origin) {
     AppendNumber(origin.timeMicros, m_input.timeMicros);
     std::string& m = m_input.members;
     m = ",\"input\":";
-    std::string label;
-    origin.input.AppendText(label);
-    AppendJsonString(label.data(), label.size(), m);
+    m_input.label.clear();
+    origin.input.AppendText(m_input.label);
+    AppendJsonString(m_input.label.data(), m_input.label.size(), m);
     m += ",\"sim\":";
     AppendNumber(origin.sim, m);
     m += ",\"offset\":";

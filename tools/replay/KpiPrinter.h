@@ -51,6 +51,7 @@ private:
     struct InputTexts {
         uint64_t serial = 0;      // of the input; 0 before the first
         std::string timeMicros;
+        std::string label;
         std::string members;
     };
     const KpiTexts& TextsOf(int kpiType, bool parsed, const uint8_t* oid, size_t oidLength);
