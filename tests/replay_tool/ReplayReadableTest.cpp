@@ -106,6 +106,37 @@ TEST_F(SampleOutputs, RepeatedFramesBehindLateTimeFramesKeepTheirOffsets) {
     }
 }
 
+// A KPI whose value comes back to one it had before prints that value, in JSON and in text alike.
+TEST_F(SampleOutputs, ValuesThatChangeAndComeBackPrintAsTheyAre) {
+    const std::string cell = " 1 00 00 %s 0000 0000 3601 0401 03 64 32 000000 3412 3a070000 8a4d0000 e8030000\n";
+    auto record = [&](const char* band) {
+        std::string line = "icd-record 0x7100" + cell;
+        line.replace(line.find("%s"), 2, band);
+        return line;
+    };
+    WriteFile(dir / "bands.txt", "time 1000\n" + record("0300") + record("0300") + record("0700") + record("0300") +
+                                     record("0700") + record("0700"));
+    ASSERT_EQ(RunTool({"capture", dir / "bands.txt", dir / "bands.dhl", "--layout", SampleDir() + "/mdm_layout_desc_sample.dat"}).status, 0);
+    for (const char* format : {"json", "text"}) {
+        const ToolResult r = RunTool({"replay", dir / "bands.dhl", "--layout", SampleDir() + "/mdm_layout_desc_sample.dat",
+                                      "--kpi", "bandIndicatorValue", "--format", format});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string bands;
+        for (const std::string& line : Lines(r.out)) {
+            if (std::string(format) == "json") {
+                JsonValue k;
+                ASSERT_TRUE(JsonReader::Read(line, k)) << line;
+                bands += k.Member("value")->text;
+            } else {
+                const size_t at = line.find(") = ");
+                ASSERT_NE(at, std::string::npos) << line;
+                bands += line.substr(at + 4, 1);
+            }
+        }
+        EXPECT_EQ(bands, "337377") << format << "\n" << r.out;
+    }
+}
+
 // The SIM of an AP record and of an EM message's frame reach the KPI.
 TEST_F(SampleOutputs, SimIndexOfTheInput) {
     WriteFile(dir / "sim.txt",

@@ -18,23 +18,6 @@ void AppendNumber(Number n, std::string& out, int base = 10) {
     out.append(text, std::to_chars(text, text + sizeof text, n, base).ptr);
 }
 
-// The decoded value of the message, in the style asked for; false when it does not decode.
-bool AppendValue(const asn_TYPE_descriptor_t* type, const TrapMessageView& trap, AsnTextStyle style,
-                 AsnDecodedValue& decoded, std::string& out, std::string& problem) {
-    auto* d = const_cast<asn_TYPE_descriptor_t*>(type);
-    if (d == nullptr) {
-        problem = "the KPI has no ASN.1 type";
-        return false;
-    }
-    const bool ok = decoded.Decode(d, trap.value, trap.valueLength);
-    if (ok)
-        AppendAsnValue(d, decoded.value(), style, out);
-    else
-        problem = std::string("does not decode as ") + d->name;
-    decoded.Release();
-    return ok;
-}
-
 }  // namespace
 
 void InputLabel::AppendText(std::string& out) const {
@@ -68,7 +51,7 @@ std::string InputLabel::Text() const {
     return text;
 }
 
-const KpiPrinter::KpiTexts& KpiPrinter::TextsOf(int kpiType, bool parsed, const uint8_t* oid, size_t oidLength) {
+KpiPrinter::KpiTexts& KpiPrinter::TextsOf(int kpiType, bool parsed, const uint8_t* oid, size_t oidLength) {
     // A number outside the catalogue is made anew each time.
     const bool listed = kpiType >= 0 && kpiType < m_manager.getKpiSize();
     if (listed && static_cast<size_t>(kpiType) >= m_kpis.size()) m_kpis.resize(static_cast<size_t>(kpiType) + 1);
@@ -77,6 +60,7 @@ const KpiPrinter::KpiTexts& KpiPrinter::TextsOf(int kpiType, bool parsed, const 
     const std::string_view oidBytes(reinterpret_cast<const char*>(oid), oid != nullptr ? oidLength : 0);
     if (k.made && k.parsed == parsed && k.oidBytes == oidBytes) return k;
     k.made = true;
+    k.hasLast = false;
     k.parsed = parsed;
     k.oidBytes.assign(oidBytes.data(), oidBytes.size());
     const BaseTranslator* t = m_manager.getTranslator(kpiType);
@@ -129,10 +113,37 @@ const KpiPrinter::InputTexts& KpiPrinter::TextsOf(const KpiOrigin& origin) {
     return m_input;
 }
 
+bool KpiPrinter::AppendValue(KpiTexts& kpi, const asn_TYPE_descriptor_t* type, const TrapMessageView& trap,
+                             std::string& out) {
+    auto* d = const_cast<asn_TYPE_descriptor_t*>(type);
+    if (d == nullptr) {
+        m_problem = "the KPI has no ASN.1 type";
+        return false;
+    }
+    const std::string_view value(reinterpret_cast<const char*>(trap.value), trap.valueLength);
+    if (kpi.hasLast && kpi.lastValue == value) {
+        out += kpi.lastText;
+        return true;
+    }
+    kpi.hasLast = false;
+    if (!m_decoded.Decode(d, trap.value, trap.valueLength)) {
+        m_decoded.Release();
+        m_problem = std::string("does not decode as ") + d->name;
+        return false;
+    }
+    const size_t at = out.size();
+    AppendAsnValue(d, m_decoded.value(), m_format == KpiFormat::Json ? AsnTextStyle::Json : AsnTextStyle::Text, out);
+    m_decoded.Release();
+    kpi.hasLast = true;
+    kpi.lastValue.assign(value.data(), value.size());
+    kpi.lastText.assign(out, at, std::string::npos);
+    return true;
+}
+
 bool KpiPrinter::Print(const ProducedTrap& made, const KpiOrigin& origin) {
     TrapMessageView trap;
     const bool parsed = ViewTrapMessage(made.message, made.length, trap);
-    const KpiTexts& kpi = TextsOf(made.kpiType, parsed, trap.oid, trap.oidLength);
+    KpiTexts& kpi = TextsOf(made.kpiType, parsed, trap.oid, trap.oidLength);
     const BaseTranslator* t = m_manager.getTranslator(made.kpiType);
     const asn_TYPE_descriptor_t* type = t != nullptr ? t->asnDescriptor() : nullptr;
     std::string& line = m_line;
@@ -151,7 +162,7 @@ bool KpiPrinter::Print(const ProducedTrap& made, const KpiOrigin& origin) {
                 line += "null,\"error\":\"malformed trap message\"";
             } else {
                 const size_t at = line.size();
-                if (!AppendValue(type, trap, AsnTextStyle::Json, m_decoded, line, m_problem)) {
+                if (!AppendValue(kpi, type, trap, line)) {
                     line.resize(at);
                     line += "null,\"error\":";
                     AppendJsonString(m_problem.data(), m_problem.size(), line);
@@ -166,7 +177,7 @@ bool KpiPrinter::Print(const ProducedTrap& made, const KpiOrigin& origin) {
                 line += "(malformed trap message)";
             } else {
                 const size_t at = line.size();
-                if (!AppendValue(type, trap, AsnTextStyle::Text, m_decoded, line, m_problem)) {
+                if (!AppendValue(kpi, type, trap, line)) {
                     line.resize(at);
                     line += "(" + m_problem + ")";
                 }

@@ -11,6 +11,7 @@
 #include "TranslatorManagerBase.h"
 #include "tools/common/AsnDecodedValue.h"
 #include "tools/common/KpiRouter.h"
+#include "tools/common/TrapMessage.h"
 #include "tools/replay/KpiOutput.h"
 #include "tools/replay/KpiSink.h"
 
@@ -46,6 +47,11 @@ private:
         std::string name;
         std::string oidText;
         std::string printed;      // JSON: its members; hex: " name oid "
+        // The value printed last and its text: a KPI that reports what it reported before (a serving
+        // cell's band, PLMN or cell ID while the phone stays on the cell) prints the same text again.
+        bool hasLast = false;
+        std::string lastValue;    // its encoding
+        std::string lastText;
     };
     // What the lines of one input share (JSON): its time, and its label, SIM and offset members.
     struct InputTexts {
@@ -54,7 +60,10 @@ private:
         std::string label;
         std::string members;
     };
-    const KpiTexts& TextsOf(int kpiType, bool parsed, const uint8_t* oid, size_t oidLength);
+    KpiTexts& TextsOf(int kpiType, bool parsed, const uint8_t* oid, size_t oidLength);
+    // The decoded value of the message in the format's style; false (with m_problem) when it does not
+    // decode.
+    bool AppendValue(KpiTexts& kpi, const asn_TYPE_descriptor_t* type, const TrapMessageView& trap, std::string& out);
     const InputTexts& TextsOf(const KpiOrigin& origin);
 
     KpiOutput& m_out;
