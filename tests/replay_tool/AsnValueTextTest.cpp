@@ -1,8 +1,10 @@
-// The generic walk over asn1c type descriptors that renders MDMI values as JSON and as text.
+// The generic walk over asn1c type descriptors that renders MDMI values as JSON and as text, and the
+// decoded-value holder the printers decode with.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "BIT_STRING.h"
 #include "DeviceName.h"
@@ -15,6 +17,8 @@
 #include "OCTET_STRING.h"
 #include "Pkt-IpPacket.h"
 #include "RoamingIndicator.h"
+#include "der_encoder.h"
+#include "tools/common/AsnDecodedValue.h"
 #include "tools/common/AsnValueText.h"
 
 namespace {
@@ -168,4 +172,52 @@ TEST(AsnValueText, OctetsBitsAndWideIntegers) {
 
     EXPECT_EQ(Json(&asn_DEF_INTEGER, nullptr), "null");
     EXPECT_EQ(Json(nullptr, &small), "null");
+}
+
+// One holder decodes value after value of different types into the storage it keeps, a value that does not
+// decode among them, and each reads as the value encoded (under ASan: nothing leaks, nothing is read that a
+// value before left behind).
+TEST(AsnDecodedValue, ValuesOfDifferentTypesAfterOneAnotherAndAfterAFailure) {
+    Owned<RoamingIndicator_t> roaming(asn_DEF_RoamingIndicator);
+    roaming->isRoaming = 1;
+    OCTET_STRING_fromBuf(&roaming->operatorName, "Test", 4);
+    Digits(roaming->servingPlmn.mcc.list, {3, 1, 0});
+    Digits(roaming->servingPlmn.mnc.list, {2, 6});
+    Digits(roaming->homePlmn.mcc.list, {0, 0, 1});
+    Digits(roaming->homePlmn.mnc.list, {0, 1});
+    Owned<MCC_MNC_t> plmn(asn_DEF_MCC_MNC);
+    Digits(plmn->mcc.list, {2, 4, 5});
+    Digits(plmn->mnc.list, {9, 9, 1});
+    long number = -123456789;
+
+    struct Encoded {
+        asn_TYPE_descriptor_t* type;
+        std::vector<uint8_t> bytes;
+        std::string json;
+    };
+    auto encode = [](asn_TYPE_descriptor_t* type, void* value) {
+        Encoded e{type, std::vector<uint8_t>(512), Json(type, value)};
+        const asn_enc_rval_t rv = der_encode_to_buffer(type, value, e.bytes.data(), e.bytes.size());
+        e.bytes.resize(rv.encoded > 0 ? static_cast<size_t>(rv.encoded) : 0);
+        return e;
+    };
+    const Encoded values[] = {encode(roaming.type, roaming.value), encode(plmn.type, plmn.value),
+                              encode(&asn_DEF_NativeInteger, &number)};
+    for (const Encoded& e : values) ASSERT_FALSE(e.bytes.empty()) << e.type->name;
+
+    AsnDecodedValue decoded;
+    for (int round = 0; round < 2; ++round) {
+        for (const Encoded& e : values) {
+            ASSERT_TRUE(decoded.Decode(e.type, e.bytes.data(), e.bytes.size())) << e.type->name;
+            EXPECT_EQ(Json(e.type, decoded.value()), e.json);
+            // Cut short: the list or string it stopped in is freed, and the next value starts clean.
+            EXPECT_FALSE(decoded.Decode(e.type, e.bytes.data(), e.bytes.size() - 1)) << e.type->name;
+            EXPECT_EQ(decoded.value(), nullptr);
+        }
+    }
+    // Bytes past the value are no part of it.
+    std::vector<uint8_t> longer = values[1].bytes;
+    longer.push_back(0);
+    EXPECT_FALSE(decoded.Decode(values[1].type, longer.data(), longer.size()));
+    EXPECT_FALSE(decoded.Decode(nullptr, longer.data(), longer.size()));
 }

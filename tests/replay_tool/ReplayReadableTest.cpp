@@ -72,6 +72,71 @@ TEST_F(SampleOutputs, OffsetsLeadBackToTheFrames) {
     EXPECT_GT(ap, 10u);
 }
 
+// The monitor holds a time frame back until the next EM message, behind the ICD records fed after it. With
+// every time frame, record and message alike in bytes, each KPI still leads back to its own frame: a late
+// time frame takes no later frame's place.
+TEST_F(SampleOutputs, RepeatedFramesBehindLateTimeFramesKeepTheirOffsets) {
+    constexpr int kRepeats = 20;
+    WriteFile(dir / "same.txt",
+              "repeat " + std::to_string(kRepeats) +
+                  "\ntime 1000\n"
+                  "icd-record 0x7100 1 00 00 0300 0000 0000 3601 0401 03 64 32 000000 3412 3a070000 8a4d0000 e8030000\n"
+                  "em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 0 mdmi_rat_info=3\nend\n");
+    ASSERT_EQ(RunTool({"capture", dir / "same.txt", dir / "same.dhl", "--layout", SampleDir() + "/mdm_layout_desc_sample.dat"}).status, 0);
+    const ToolResult r = RunTool({"replay", dir / "same.dhl", "--layout", SampleDir() + "/mdm_layout_desc_sample.dat",
+                                  "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string dhl = ReadFile(dir / "same.dhl");
+    std::map<std::string, std::vector<size_t>> offsets;  // by input, in the order printed
+    for (const JsonValue& k : Kpis(r.out)) {
+        const std::string input = k.Member("input")->text;
+        const JsonValue* offset = k.Member("offset");
+        ASSERT_NE(offset, nullptr);
+        ASSERT_EQ(offset->kind, JsonValue::Number) << input;
+        const size_t at = std::stoull(offset->text);
+        std::vector<size_t>& seen = offsets[input];
+        if (seen.empty() || seen.back() != at) seen.push_back(at);
+        ASSERT_LT(at + 8, dhl.size());
+        EXPECT_EQ(dhl[at + 5] == 0, input.rfind("em ", 0) == 0) << input << " at " << at;
+    }
+    ASSERT_EQ(offsets.size(), 2u) << r.out;
+    for (const auto& input : offsets) {
+        ASSERT_EQ(input.second.size(), static_cast<size_t>(kRepeats)) << input.first;
+        for (size_t i = 1; i < input.second.size(); ++i) EXPECT_LT(input.second[i - 1], input.second[i]) << input.first;
+    }
+}
+
+// A KPI whose value comes back to one it had before prints that value, in JSON and in text alike.
+TEST_F(SampleOutputs, ValuesThatChangeAndComeBackPrintAsTheyAre) {
+    const std::string cell = " 1 00 00 %s 0000 0000 3601 0401 03 64 32 000000 3412 3a070000 8a4d0000 e8030000\n";
+    auto record = [&](const char* band) {
+        std::string line = "icd-record 0x7100" + cell;
+        line.replace(line.find("%s"), 2, band);
+        return line;
+    };
+    WriteFile(dir / "bands.txt", "time 1000\n" + record("0300") + record("0300") + record("0700") + record("0300") +
+                                     record("0700") + record("0700"));
+    ASSERT_EQ(RunTool({"capture", dir / "bands.txt", dir / "bands.dhl", "--layout", SampleDir() + "/mdm_layout_desc_sample.dat"}).status, 0);
+    for (const char* format : {"json", "text"}) {
+        const ToolResult r = RunTool({"replay", dir / "bands.dhl", "--layout", SampleDir() + "/mdm_layout_desc_sample.dat",
+                                      "--kpi", "bandIndicatorValue", "--format", format});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string bands;
+        for (const std::string& line : Lines(r.out)) {
+            if (std::string(format) == "json") {
+                JsonValue k;
+                ASSERT_TRUE(JsonReader::Read(line, k)) << line;
+                bands += k.Member("value")->text;
+            } else {
+                const size_t at = line.find(") = ");
+                ASSERT_NE(at, std::string::npos) << line;
+                bands += line.substr(at + 4, 1);
+            }
+        }
+        EXPECT_EQ(bands, "337377") << format << "\n" << r.out;
+    }
+}
+
 // The SIM of an AP record and of an EM message's frame reach the KPI.
 TEST_F(SampleOutputs, SimIndexOfTheInput) {
     WriteFile(dir / "sim.txt",

@@ -89,12 +89,11 @@ size_t KpiRouter::translate(const RoutedInput& input, const std::vector<int>& kp
     const void* data = em ? static_cast<const void*>(input.em) : static_cast<const void*>(input.bytes);
     const unsigned long length = em ? 0 : input.length;
     for (int k : kpis) {
-        KpiObj obj;
-        const int result = m_plugin.translateKpi(k, input.id, 0, time, input.source, obj, length, data, context);
+        const int result = m_plugin.translateKpi(k, input.id, 0, time, input.source, m_made, length, data, context);
         if (result != 1) continue;
         size_t n = 0;
-        const uint8_t* bytes = obj.GetByteArray(n);
-        sink(ProducedTrap{k, std::vector<uint8_t>(bytes, bytes + n)});
+        const uint8_t* bytes = m_made.GetByteArray(n);
+        sink(ProducedTrap{k, bytes, n});
         ++made;
     }
     return made;

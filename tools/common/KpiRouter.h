@@ -16,9 +16,12 @@
 #include "tools/common/InputFile.h"
 #include "tools/common/PluginLoader.h"
 
+// A trap message the plug-in made, lent to the sink for the length of its call (the bytes stay in the
+// plug-in's KPI object, which the next translation reuses).
 struct ProducedTrap {
     int kpiType;
-    std::vector<uint8_t> message;
+    const uint8_t* message;
+    size_t length;
 };
 
 // One input as the plug-in takes it, without owning anything: an ICD frame or AP record (bytes), an EM
@@ -60,6 +63,7 @@ private:
     static RoutedInput ViewOf(const HostInput& in);
 
     const PluginLoader& m_plugin;
+    KpiObj m_made;  // every translation's, so that its buffer is allocated once
     std::map<IdKey, std::vector<int>> m_byId;
     std::map<std::string, std::vector<int>, std::less<>> m_byEmName;
     std::vector<int> m_none;

@@ -1,9 +1,11 @@
 #include "tools/common/TrapMessage.h"
 
+#include <charconv>
+
 #include "base/HexText.h"
 
-bool ParseTrapMessage(const uint8_t* bytes, size_t length, TrapMessage& out) {
-    out = TrapMessage{};
+bool ViewTrapMessage(const uint8_t* bytes, size_t length, TrapMessageView& out) {
+    out = TrapMessageView{};
     if (bytes == nullptr || length < 12 + 2) return false;
     out.totalLength = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
     for (int i = 4; i < 12; ++i) out.timeMillis = (out.timeMillis << 8) | bytes[i];
@@ -21,15 +23,51 @@ bool ParseTrapMessage(const uint8_t* bytes, size_t length, TrapMessage& out) {
     const size_t oidLength = bytes[at + 1];
     at += 2;
     if (at + oidLength > length) return false;
-    if (oidLength > 0) {
-        out.oid.push_back(bytes[at] / 40);
-        out.oid.push_back(bytes[at] % 40);
-        for (size_t i = 1; i < oidLength; ++i) out.oid.push_back(bytes[at + i]);
-    }
-    for (size_t i = 0; i < out.oid.size(); ++i) out.oidText += (i ? "." : "") + std::to_string(out.oid[i]);
+    out.oid = bytes + at;
+    out.oidLength = oidLength;
     at += oidLength;
     out.value = bytes + at;
     out.valueLength = length - at;
+    return true;
+}
+
+void AppendOidComponents(const uint8_t* oid, size_t length, std::vector<uint32_t>& out) {
+    if (length == 0) return;
+    out.push_back(oid[0] / 40);
+    out.push_back(oid[0] % 40);
+    for (size_t i = 1; i < length; ++i) out.push_back(oid[i]);
+}
+
+void AppendOidText(const uint8_t* oid, size_t length, std::string& out) {
+    if (length == 0) return;
+    char text[8];
+    auto component = [&](uint32_t c) { out.append(text, std::to_chars(text, text + sizeof text, c).ptr); };
+    component(oid[0] / 40u);
+    out += '.';
+    component(oid[0] % 40u);
+    for (size_t i = 1; i < length; ++i) {
+        out += '.';
+        component(oid[i]);
+    }
+}
+
+bool ParseTrapMessage(const uint8_t* bytes, size_t length, TrapMessage& out) {
+    out = TrapMessage{};
+    TrapMessageView view;
+    if (!ViewTrapMessage(bytes, length, view)) {
+        // What was read before the fault, as before.
+        out.totalLength = view.totalLength;
+        out.timeMillis = view.timeMillis;
+        out.pduTag = view.pduTag;
+        return false;
+    }
+    out.totalLength = view.totalLength;
+    out.timeMillis = view.timeMillis;
+    out.pduTag = view.pduTag;
+    AppendOidComponents(view.oid, view.oidLength, out.oid);
+    AppendOidText(view.oid, view.oidLength, out.oidText);
+    out.value = view.value;
+    out.valueLength = view.valueLength;
     return true;
 }
 

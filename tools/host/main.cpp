@@ -84,13 +84,13 @@ int main(int argc, char** argv) {
         router.translate(input, WallClockMicros(), [&](const ProducedTrap& made) {
             const BaseTranslator* t = plugin.manager()->getTranslator(made.kpiType);
             TrapMessage trap;
-            if (!ParseTrapMessage(made.message.data(), made.message.size(), trap)) {
+            if (!ParseTrapMessage(made.message, made.length, trap)) {
                 std::printf("line %d: %s: malformed trap message\n", input.line, t->kpiName().c_str());
                 return;
             }
             std::printf("line %d: %s (kpiType %d) oid %s time %llu ms\n", input.line, t->kpiName().c_str(),
                         made.kpiType, trap.oidText.c_str(), static_cast<unsigned long long>(trap.timeMillis));
-            std::printf("  message: %s\n", HexString(made.message.data(), made.message.size()).c_str());
+            std::printf("  message: %s\n", HexString(made.message, made.length).c_str());
             PrintValue(t, trap);
             ++produced;
         });

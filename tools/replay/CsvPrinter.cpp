@@ -205,16 +205,12 @@ void CsvPrinter::Take(const ProducedTrap& made, const KpiOrigin& origin) {
     std::string time = FormatUtcMicros(origin.timeMicros);
     time[10] = ' ';
     time.pop_back();  // the Z: the column is UTC by definition
-    TrapMessage trap;
-    void* value = nullptr;
-    bool decoded = false;
-    if (type != nullptr && ParseTrapMessage(made.message.data(), made.message.size(), trap)) {
-        const asn_dec_rval_t rv = ber_decode(nullptr, type, &value, trap.value, trap.valueLength);
-        decoded = rv.code == RC_OK && rv.consumed == trap.valueLength;
-    }
+    TrapMessageView trap;
+    const bool decoded = type != nullptr && ViewTrapMessage(made.message, made.length, trap) &&
+                         m_decoded.Decode(type, trap.value, trap.valueLength);
     // A value that does not decode keeps its row, with the value's cells empty.
-    const std::string rows = ValueRows(type, decoded ? value : nullptr, TailCells(name, origin), time);
-    if (type != nullptr) type->free_struct(type, value, 0);
+    const std::string rows = ValueRows(type, decoded ? m_decoded.value() : nullptr, TailCells(name, origin), time);
+    m_decoded.Release();
     Write(made.kpiType, name, type, rows);
 }
 

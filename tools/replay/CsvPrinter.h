@@ -20,6 +20,7 @@
 
 #include "TranslatorManagerBase.h"
 #include "constr_TYPE.h"
+#include "tools/common/AsnDecodedValue.h"
 #include "tools/common/OutputFile.h"
 #include "tools/replay/KpiOutput.h"
 #include "tools/replay/KpiPrinter.h"
@@ -56,6 +57,7 @@ private:
     const TranslatorManagerBase& m_manager;
     const std::vector<NamedInput> m_inputs;
     int m_lastKpi = -1;
+    AsnDecodedValue m_decoded;
     std::map<int, KpiFile> m_files;
     std::string m_error;
     std::atomic<bool> m_failed{false};  // set on the sender thread, asked on the feeding one

@@ -1,127 +1,203 @@
 #include "tools/replay/KpiPrinter.h"
 
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "asn_application.h"
+#include "base/HexText.h"
 #include "tools/common/AsnValueText.h"
 #include "tools/common/TimeText.h"
 #include "tools/common/TrapMessage.h"
 
-std::string InputLabel::Text() const {
-    char text[32];
-    switch (source) {
-        case KPI_SOURCE_ICD:
-            std::snprintf(text, sizeof text, "%s 0x%04x", icdRecord ? "icd-record" : "icd-event", id);
-            return text;
-        case KPI_SOURCE_EM:
-            return std::string("em ") + (emName != nullptr ? emName : "?");
-        case KPI_SOURCE_AP:
-            return "ap " + std::to_string(id);
-        default:
-            return "plugin " + std::to_string(id);
-    }
-}
-
 namespace {
 
-// The decoded value of the message, in the style asked for; false when it does not decode.
-bool AppendValue(const asn_TYPE_descriptor_t* type, const TrapMessage& trap, AsnTextStyle style, std::string& out,
-                 std::string& problem) {
-    auto* d = const_cast<asn_TYPE_descriptor_t*>(type);
-    if (d == nullptr) {
-        problem = "the KPI has no ASN.1 type";
-        return false;
-    }
-    void* value = nullptr;
-    const asn_dec_rval_t rv = ber_decode(nullptr, d, &value, trap.value, trap.valueLength);
-    const bool ok = rv.code == RC_OK && rv.consumed == trap.valueLength;
-    if (ok)
-        AppendAsnValue(d, value, style, out);
-    else
-        problem = std::string("does not decode as ") + d->name;
-    d->free_struct(d, value, 0);
-    return ok;
+template <typename Number>
+void AppendNumber(Number n, std::string& out, int base = 10) {
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, n, base).ptr);
 }
 
 }  // namespace
 
-const std::string& KpiPrinter::JsonNameAndOid(int kpiType, const std::string& name, const std::string& oid) {
-    NameAndOid& cached = m_jsonNames[kpiType];
-    if (cached.text.empty() || cached.oid != oid) {
-        cached.oid = oid;
-        cached.text = ",\"kpi\":";
-        AppendJsonString(name.data(), name.size(), cached.text);
-        cached.text += ",\"kpiType\":" + std::to_string(kpiType) + ",\"oid\":";
-        AppendJsonString(oid.data(), oid.size(), cached.text);
+void InputLabel::AppendText(std::string& out) const {
+    switch (source) {
+        case KPI_SOURCE_ICD: {
+            out += icdRecord ? "icd-record 0x" : "icd-event 0x";
+            char digits[8];
+            const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, id, 16).ptr - digits);
+            if (n < 4) out.append(4 - n, '0');
+            out.append(digits, n);
+            return;
+        }
+        case KPI_SOURCE_EM:
+            out += "em ";
+            out += emName != nullptr ? emName : "?";
+            return;
+        case KPI_SOURCE_AP:
+            out += "ap ";
+            AppendNumber(id, out);
+            return;
+        default:
+            out += "plugin ";
+            AppendNumber(id, out);
+            return;
     }
-    return cached.text;
+}
+
+std::string InputLabel::Text() const {
+    std::string text;
+    AppendText(text);
+    return text;
+}
+
+KpiPrinter::KpiTexts& KpiPrinter::TextsOf(int kpiType, bool parsed, const uint8_t* oid, size_t oidLength) {
+    // A number outside the catalogue is made anew each time.
+    const bool listed = kpiType >= 0 && kpiType < m_manager.getKpiSize();
+    if (listed && static_cast<size_t>(kpiType) >= m_kpis.size()) m_kpis.resize(static_cast<size_t>(kpiType) + 1);
+    KpiTexts& k = listed ? m_kpis[static_cast<size_t>(kpiType)] : m_unlisted;
+    if (!listed) k.made = false;
+    const std::string_view oidBytes(reinterpret_cast<const char*>(oid), oid != nullptr ? oidLength : 0);
+    if (k.made && k.parsed == parsed && k.oidBytes == oidBytes) return k;
+    k.made = true;
+    k.hasLast = false;
+    k.parsed = parsed;
+    k.oidBytes.assign(oidBytes.data(), oidBytes.size());
+    const BaseTranslator* t = m_manager.getTranslator(kpiType);
+    if (t != nullptr) {
+        k.name = t->kpiName();
+    } else {
+        k.name = "kpi";
+        AppendNumber(kpiType, k.name);
+    }
+    k.oidText.clear();
+    AppendOidText(oid, oidBytes.size(), k.oidText);
+    k.printed.clear();
+    switch (m_format) {
+        case KpiFormat::Json:
+            k.printed = ",\"kpi\":";
+            AppendJsonString(k.name.data(), k.name.size(), k.printed);
+            k.printed += ",\"kpiType\":";
+            AppendNumber(kpiType, k.printed);
+            k.printed += ",\"oid\":";
+            AppendJsonString(k.oidText.data(), k.oidText.size(), k.printed);
+            break;
+        case KpiFormat::Csv:  // the CSV printer's
+        case KpiFormat::Hex:
+            k.printed = ' ' + k.name + ' ' + (parsed ? k.oidText : "?") + ' ';
+            break;
+        case KpiFormat::Text:
+            break;
+    }
+    return k;
+}
+
+const KpiPrinter::InputTexts& KpiPrinter::TextsOf(const KpiOrigin& origin) {
+    // KPIs of one input come one after the other and share its serial.
+    if (origin.serial != 0 && origin.serial == m_input.serial) return m_input;
+    m_input.serial = origin.serial;
+    m_input.timeMicros.clear();
+    AppendNumber(origin.timeMicros, m_input.timeMicros);
+    std::string& m = m_input.members;
+    m = ",\"input\":";
+    m_input.label.clear();
+    origin.input.AppendText(m_input.label);
+    AppendJsonString(m_input.label.data(), m_input.label.size(), m);
+    m += ",\"sim\":";
+    AppendNumber(origin.sim, m);
+    m += ",\"offset\":";
+    if (origin.offset >= 0)
+        AppendNumber(origin.offset, m);
+    else
+        m += "null";
+    return m_input;
+}
+
+bool KpiPrinter::AppendValue(KpiTexts& kpi, const asn_TYPE_descriptor_t* type, const TrapMessageView& trap,
+                             std::string& out) {
+    auto* d = const_cast<asn_TYPE_descriptor_t*>(type);
+    if (d == nullptr) {
+        m_problem = "the KPI has no ASN.1 type";
+        return false;
+    }
+    const std::string_view value(reinterpret_cast<const char*>(trap.value), trap.valueLength);
+    if (kpi.hasLast && kpi.lastValue == value) {
+        out += kpi.lastText;
+        return true;
+    }
+    kpi.hasLast = false;
+    if (!m_decoded.Decode(d, trap.value, trap.valueLength)) {
+        m_decoded.Release();
+        m_problem = std::string("does not decode as ") + d->name;
+        return false;
+    }
+    const size_t at = out.size();
+    AppendAsnValue(d, m_decoded.value(), m_format == KpiFormat::Json ? AsnTextStyle::Json : AsnTextStyle::Text, out);
+    m_decoded.Release();
+    kpi.hasLast = true;
+    kpi.lastValue.assign(value.data(), value.size());
+    kpi.lastText.assign(out, at, std::string::npos);
+    return true;
 }
 
 bool KpiPrinter::Print(const ProducedTrap& made, const KpiOrigin& origin) {
-    const InputLabel& input = origin.input;
+    TrapMessageView trap;
+    const bool parsed = ViewTrapMessage(made.message, made.length, trap);
+    KpiTexts& kpi = TextsOf(made.kpiType, parsed, trap.oid, trap.oidLength);
     const BaseTranslator* t = m_manager.getTranslator(made.kpiType);
-    std::string unnamed;
-    const std::string& name = t != nullptr ? t->kpiName() : (unnamed = "kpi" + std::to_string(made.kpiType));
-    TrapMessage trap;
-    const bool parsed = ParseTrapMessage(made.message.data(), made.message.size(), trap);
+    const asn_TYPE_descriptor_t* type = t != nullptr ? t->asnDescriptor() : nullptr;
     std::string& line = m_line;
     line.clear();
-    std::string problem;
-    char number[24];
-    const std::string_view time(number, static_cast<size_t>(std::to_chars(number, number + sizeof number, trap.timeMillis).ptr - number));
     switch (m_format) {
         case KpiFormat::Json: {
+            const InputTexts& input = TextsOf(origin);
             line += "{\"time_ms\":";
-            line += time;
+            AppendNumber(trap.timeMillis, line);
             line += ",\"time_us\":";
-            line += std::to_string(origin.timeMicros);
-            line += JsonNameAndOid(made.kpiType, name, trap.oidText);
-            line += ",\"input\":";
-            {
-                const std::string label = input.Text();
-                AppendJsonString(label.data(), label.size(), line);
-            }
-            line += ",\"sim\":";
-            line += std::to_string(origin.sim);
-            line += ",\"offset\":";
-            line += origin.offset >= 0 ? std::to_string(origin.offset) : "null";
+            line += input.timeMicros;
+            line += kpi.printed;
+            line += input.members;
             line += ",\"value\":";
             if (!parsed) {
                 line += "null,\"error\":\"malformed trap message\"";
             } else {
                 const size_t at = line.size();
-                if (!AppendValue(t != nullptr ? t->asnDescriptor() : nullptr, trap, AsnTextStyle::Json, line, problem)) {
+                if (!AppendValue(kpi, type, trap, line)) {
                     line.resize(at);
                     line += "null,\"error\":";
-                    AppendJsonString(problem.data(), problem.size(), line);
+                    AppendJsonString(m_problem.data(), m_problem.size(), line);
                 }
             }
             line += "}\n";
             break;
         }
         case KpiFormat::Text:
-            line += FormatUtcMicros(trap.timeMillis * 1000).substr(0, 23) + "Z " + name + " (" + trap.oidText + ") = ";
+            line += FormatUtcMicros(trap.timeMillis * 1000).substr(0, 23) + "Z " + kpi.name + " (" + kpi.oidText + ") = ";
             if (!parsed) {
                 line += "(malformed trap message)";
             } else {
                 const size_t at = line.size();
-                if (!AppendValue(t != nullptr ? t->asnDescriptor() : nullptr, trap, AsnTextStyle::Text, line, problem)) {
+                if (!AppendValue(kpi, type, trap, line)) {
                     line.resize(at);
-                    line += "(" + problem + ")";
+                    line += "(" + m_problem + ")";
                 }
             }
-            line += "  <- " + input.Text();
+            line += "  <- ";
+            origin.input.AppendText(line);
             if (origin.sim != 0) line += " sim " + std::to_string(origin.sim);
             if (origin.offset >= 0) line += " @" + std::to_string(origin.offset);
             line += "\n";
             break;
         case KpiFormat::Csv:  // the CSV printer's
-        case KpiFormat::Hex:
-            line += time;
-            line += " " + name + " " + (parsed ? trap.oidText : "?") + " " +
-                    HexString(made.message.data(), made.message.size(), "") + "\n";
+        case KpiFormat::Hex: {
+            AppendNumber(trap.timeMillis, line);
+            line += kpi.printed;
+            const size_t at = line.size();
+            line.resize(at + 2 * made.length);
+            mdmi_base::WriteHex(made.message, made.length, &line[at], mdmi_base::kLowerHexDigits);
+            line += '\n';
             break;
+        }
     }
     m_out.Write(line.data(), line.size());
     return parsed;

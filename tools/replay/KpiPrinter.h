@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "TranslatorManagerBase.h"
+#include "tools/common/AsnDecodedValue.h"
 #include "tools/common/KpiRouter.h"
+#include "tools/common/TrapMessage.h"
 #include "tools/replay/KpiOutput.h"
 #include "tools/replay/KpiSink.h"
 
@@ -23,6 +25,7 @@ struct InputLabel {
     const char* emName = nullptr;
 
     std::string Text() const;
+    void AppendText(std::string& out) const;
 };
 
 class KpiPrinter : public KpiSink {
@@ -35,16 +38,41 @@ public:
     void Take(const ProducedTrap& trap, const KpiOrigin& origin) override { Print(trap, origin); }
 
 private:
-    // The JSON members of a KPI's name, type and OID, made once per KPI.
-    struct NameAndOid {
-        std::string oid;
-        std::string text;
+    // What the lines of one KPI type share, made the first time it is printed and again only when its
+    // message carries another OID: its name, and its name and OID as the format prints them.
+    struct KpiTexts {
+        bool made = false;
+        bool parsed = false;      // of the message the texts were made for
+        std::string oidBytes;     // the OID's encoded contents
+        std::string name;
+        std::string oidText;
+        std::string printed;      // JSON: its members; hex: " name oid "
+        // The value printed last and its text: a KPI that reports what it reported before (a serving
+        // cell's band, PLMN or cell ID while the phone stays on the cell) prints the same text again.
+        bool hasLast = false;
+        std::string lastValue;    // its encoding
+        std::string lastText;
     };
-    const std::string& JsonNameAndOid(int kpiType, const std::string& name, const std::string& oid);
+    // What the lines of one input share (JSON): its time, and its label, SIM and offset members.
+    struct InputTexts {
+        uint64_t serial = 0;      // of the input; 0 before the first
+        std::string timeMicros;
+        std::string label;
+        std::string members;
+    };
+    KpiTexts& TextsOf(int kpiType, bool parsed, const uint8_t* oid, size_t oidLength);
+    // The decoded value of the message in the format's style; false (with m_problem) when it does not
+    // decode.
+    bool AppendValue(KpiTexts& kpi, const asn_TYPE_descriptor_t* type, const TrapMessageView& trap, std::string& out);
+    const InputTexts& TextsOf(const KpiOrigin& origin);
 
     KpiOutput& m_out;
     KpiFormat m_format;
     const TranslatorManagerBase& m_manager;
     std::string m_line;
-    std::unordered_map<int, NameAndOid> m_jsonNames;
+    std::string m_problem;
+    AsnDecodedValue m_decoded;
+    std::vector<KpiTexts> m_kpis;  // by kpiType
+    KpiTexts m_unlisted;
+    InputTexts m_input;
 };

@@ -97,7 +97,6 @@ bool MonitorReplay::WaitMark(uint64_t n, std::string& error) {
             return false;
         }
     }
-    if (m_offsets != nullptr) m_offsets->MarkArrived(n);
     return true;
 }
 
@@ -145,7 +144,10 @@ bool MonitorReplay::Play(CaptureInput& input, FeedCounts& counts, CaptureReport&
         const uint8_t* frame = player.GetFrame(type, length);
         if (frame == nullptr) break;
         ++report.frames;
-        if (m_offsets != nullptr) m_offsets->Fed(m_captureStart + player.FrameOffset(), frame, length);
+        // A time frame reaches the session only ahead of the next message it takes, so it is no frame of
+        // the order the others keep; its trap makes no KPI and needs no offset.
+        if (m_offsets != nullptr && type != DHL_TIME_INFO)
+            m_offsets->Fed(m_captureStart + player.FrameOffset(), frame, length);
         Count(frame, length, type, counts);
         window += length + kRecordOverhead;
         if (window >= kWindowBytes) {

@@ -111,17 +111,15 @@ void PcapWriter::Take(const ProducedTrap& made, const KpiOrigin& origin) {
     const BaseTranslator* t = m_manager.getTranslator(made.kpiType);
     auto* type = const_cast<asn_TYPE_descriptor_t*>(t->asnDescriptor());
     TrapMessage trap;
-    if (type == nullptr || !ParseTrapMessage(made.message.data(), made.message.size(), trap)) {
+    if (type == nullptr || !ParseTrapMessage(made.message, made.length, trap)) {
         ++m_undecoded;
         return;
     }
-    void* value = nullptr;
-    const asn_dec_rval_t rv = ber_decode(nullptr, type, &value, trap.value, trap.valueLength);
-    if (rv.code == RC_OK && rv.consumed == trap.valueLength)
-        TakeValue(*it->second, value, origin);
+    if (m_decoded.Decode(type, trap.value, trap.valueLength))
+        TakeValue(*it->second, m_decoded.value(), origin);
     else
         ++m_undecoded;
-    type->free_struct(type, value, 0);
+    m_decoded.Release();
 }
 
 void PcapWriter::TakeValue(const CarryingKpi& kpi, const void* value, const KpiOrigin& origin) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "TranslatorManagerBase.h"
+#include "tools/common/AsnDecodedValue.h"
 #include "tools/common/OutputFile.h"
 #include "tools/replay/KpiPrinter.h"
 #include "tools/replay/KpiSink.h"
@@ -69,6 +70,7 @@ private:
 
     const TranslatorManagerBase& m_manager;
     std::map<int, const CarryingKpi*> m_carrying;  // by kpiType: the KPIs that carry messages or packets
+    AsnDecodedValue m_decoded;
     OutputFile m_file;
     std::string m_path;
     pcap_t* m_pcap = nullptr;

@@ -39,7 +39,9 @@ void ReplayTranslator::Translate(const RoutedInput& input, const std::vector<int
     const KpiOrigin origin{label, time, sim, offset, ++m_inputs};
     m_router.translate(input, kpis, time, [&](const ProducedTrap& made) {
         for (KpiSink* sink : m_sinks) sink->Take(made, origin);
-        ++m_counts.kpis[made.kpiType];
+        const auto k = static_cast<size_t>(made.kpiType);  // the router's, from 0
+        if (k >= m_made.size()) m_made.resize(k + 1);
+        ++m_made[k];
         ++m_counts.kpiTotal;
         m_kpiTotal.fetch_add(1, std::memory_order_relaxed);
     }, context);
@@ -90,7 +92,9 @@ void ReplayTranslator::OnTrap(MonitorTrapType type, const uint8_t* payload, size
 
 void ReplayTranslator::Take(MonitorTrapType type, const uint8_t* payload, size_t length) {
     if (type >= 0 && static_cast<size_t>(type) < libmdmonitor::TRAP_TYPE_SLOTS) ++m_counts.traps[type];
-    const int64_t offset = m_offsets != nullptr ? m_offsets->Delivered(payload, length) : -1;
+    // Time frames are not among the offsets (see FrameOffsets).
+    const int64_t offset =
+        m_offsets != nullptr && type != libmdmonitor::TRAP_TYPE_PSTIME ? m_offsets->Delivered(payload, length) : -1;
     switch (type) {
         case libmdmonitor::TRAP_TYPE_PSTIME:
             // The modem's time counter (milliseconds) of the EM messages that follow.
@@ -148,6 +152,11 @@ void ReplayTranslator::OnDiscarded(MonitorTrapType type, uint32_t count) {
     if (type >= 0 && static_cast<size_t>(type) < libmdmonitor::TRAP_TYPE_SLOTS) m_counts.discarded[type] += count;
 }
 
+void ReplayTranslator::OnMark(uint64_t n) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_offsets != nullptr) m_offsets->MarkArrived(n);
+}
+
 void ReplayTranslator::OnMalformed() {
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_counts.malformed;
@@ -166,7 +175,10 @@ void ReplayTranslator::SetError(const std::string& error) {
 
 ReplayCounts ReplayTranslator::Counts() {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_counts;
+    ReplayCounts counts = m_counts;
+    for (size_t k = 0; k < m_made.size(); ++k)
+        if (m_made[k] != 0) counts.kpis[static_cast<int>(k)] = m_made[k];
+    return counts;
 }
 
 std::string ReplayTranslator::Error() {

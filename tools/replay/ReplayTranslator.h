@@ -41,6 +41,7 @@ public:
     void OnTrap(libmdmonitor::TRAP_TYPE type, const uint8_t* payload, size_t length) override;
     void OnDiscarded(libmdmonitor::TRAP_TYPE type, uint32_t count) override;
     void OnMalformed() override;
+    void OnMark(uint64_t n) override;
 
     // Translates the AP records after the last modem input; call once every trap has arrived.
     void Finish();
@@ -71,7 +72,8 @@ private:
     uint64_t m_inputs = 0;  // inputs translated, for the serial of their KPIs
 
     std::mutex m_lock;
-    ReplayCounts m_counts;
+    ReplayCounts m_counts;           // but its kpis, which Counts() fills from m_made
+    std::vector<uint64_t> m_made;    // trap messages made, by kpiType
     std::atomic<uint64_t> m_kpiTotal{0};
     std::atomic<bool> m_hasError{false};
     uint64_t m_emMicros = 0;

@@ -33,6 +33,7 @@ bool TrapClient::TakeMark(TRAP_TYPE type, const uint8_t* payload, size_t length)
         view.bodyLength != kMarkBodyLength || std::memcmp(view.body, kMarkMagic, sizeof kMarkMagic) != 0)
         return false;
     const uint64_t n = RecordReader(view.body, view.bodyLength).u64(sizeof kMarkMagic);
+    m_sink.OnMark(n);
     {
         std::lock_guard<std::mutex> guard(m_markLock);
         if (n > m_lastMark) m_lastMark = n;

@@ -22,6 +22,8 @@ public:
     virtual void OnDiscarded(libmdmonitor::TRAP_TYPE type, uint32_t count) = 0;
     // A message that is no MCP trap message or whose record does not parse.
     virtual void OnMalformed() = 0;
+    // Pacing mark n came through, behind the traps of every frame fed before it.
+    virtual void OnMark(uint64_t n) { (void)n; }
 };
 
 class TrapClient : public ::vendor::korvane::hardware::mdmonitor::V1_0::IMDMonitorClientCallback {

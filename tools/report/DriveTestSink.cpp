@@ -21,28 +21,6 @@ constexpr IdentityKpi kIdentityKpis[] = {
     {"cellIdValue", "cellId"},         {"mccMncValue", "plmn"},
 };
 
-// A decoded value, freed when it goes.
-class DecodedValue {
-public:
-    DecodedValue(asn_TYPE_descriptor_t* type, const TrapMessage& trap) : m_type(type) {
-        if (type == nullptr) return;
-        const asn_dec_rval_t rv = ber_decode(nullptr, type, &m_value, trap.value, trap.valueLength);
-        m_ok = rv.code == RC_OK && rv.consumed == trap.valueLength;
-    }
-    ~DecodedValue() {
-        if (m_type != nullptr) m_type->free_struct(m_type, m_value, 0);
-    }
-    DecodedValue(const DecodedValue&) = delete;
-    DecodedValue& operator=(const DecodedValue&) = delete;
-
-    bool ok() const { return m_ok; }
-    const void* value() const { return m_value; }
-
-private:
-    asn_TYPE_descriptor_t* m_type;
-    void* m_value = nullptr;
-    bool m_ok = false;
-};
 
 // "310-260" from the digit lists of a PLMN identity.
 std::string PlmnText(const asn_TYPE_descriptor_t* type, const void* value) {
@@ -102,7 +80,7 @@ const DriveTestSink::KpiKind& DriveTestSink::KindOf(int kpiType) {
 void DriveTestSink::Take(const ProducedTrap& made, const KpiOrigin& origin) {
     const InputLabel& input = origin.input;
     TrapMessage trap;
-    const bool parsed = ParseTrapMessage(made.message.data(), made.message.size(), trap);
+    const bool parsed = ParseTrapMessage(made.message, made.length, trap);
     const uint64_t time = trap.timeMillis;
     if (!m_test.any) {
         m_test.any = true;
@@ -127,8 +105,7 @@ void DriveTestSink::Take(const ProducedTrap& made, const KpiOrigin& origin) {
         if (kind.role == Role::Event) Event(time, made.kpiType, input, nullptr, nullptr, "malformed trap message");
         return;
     }
-    DecodedValue value(kind.type, trap);
-    if (!value.ok()) {
+    if (!m_decoded.Decode(kind.type, trap.value, trap.valueLength)) {
         if (kind.role == Role::Event) {
             const std::string problem = kind.type != nullptr ? std::string("does not decode as ") + kind.type->name
                                                              : "the KPI has no ASN.1 type";
@@ -137,13 +114,13 @@ void DriveTestSink::Take(const ProducedTrap& made, const KpiOrigin& origin) {
         return;
     }
     switch (kind.role) {
-        case Role::Event: return Event(time, made.kpiType, input, kind.type, value.value(), nullptr);
-        case Role::Serving: return Serving(time, kind.type, value.value());
-        case Role::Neighbours: return Neighbours(time, kind.type, value.value());
-        case Role::Identity: return IdentityPart(time, kind.identityMember, kind.type, value.value());
+        case Role::Event: return Event(time, made.kpiType, input, kind.type, m_decoded.value(), nullptr);
+        case Role::Serving: return Serving(time, kind.type, m_decoded.value());
+        case Role::Neighbours: return Neighbours(time, kind.type, m_decoded.value());
+        case Role::Identity: return IdentityPart(time, kind.identityMember, kind.type, m_decoded.value());
         case Role::Throughput: {
             long v = 0;
-            if (AsnIntegerMember(kind.type, value.value(), "throughput", v))
+            if (AsnIntegerMember(kind.type, m_decoded.value(), "throughput", v))
                 NewSeries(m_test.throughput[made.kpiType]).Add(time, static_cast<double>(v));
             return;
         }

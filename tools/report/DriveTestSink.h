@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "constr_TYPE.h"
+#include "tools/common/AsnDecodedValue.h"
 #include "tools/replay/KpiPrinter.h"
 #include "tools/replay/KpiSink.h"
 #include "tools/report/DriveTest.h"
@@ -63,6 +64,7 @@ private:
     const TranslatorManagerBase* m_manager = nullptr;
     DriveTest m_test;
     std::unordered_map<int, KpiKind> m_kinds;
+    AsnDecodedValue m_decoded;  // the value of the KPI taken last
     std::map<std::pair<long, long>, size_t> m_cellIndex;  // (EARFCN, PCI) -> m_test.cells
     std::map<long, std::pair<long, long>> m_servingOf;      // carrier -> (PCI, EARFCN) last measured
     std::optional<size_t> m_primaryCell;                     // the cell last measured on carrier 0
