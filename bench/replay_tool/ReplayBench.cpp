@@ -38,19 +38,20 @@
 
 namespace {
 
-constexpr int kRepeats = 25000;  // four frames each
+constexpr int kRepeats = 25000;  // five frames each in the OTA capture, two repeats of four in the cell capture
 
 const std::string& SampleDir() {
     static const std::string dir = std::string(MDMI_SOURCE_DIR) + "/tools/samples";
     return dir;
 }
 
-// The capture: per repeat a time frame, the serving cell record (8 KPIs), a serving cell measurement and the
-// RAT message (one KPI each).
+// The capture: twice per repeat a time frame, the serving cell record (8 KPIs), a serving cell measurement
+// and the RAT message (one KPI each). The cell and the RAT stay as they are, as on a phone that stays on its
+// cell, while the measurements change from one record to the next.
 struct Capture {
     std::string folder, path;
     uint64_t frames = 0;
-    explicit Capture(const char* body = nullptr) {
+    explicit Capture(const char* body = nullptr, int repeats = kRepeats / 2) {
         libmdmonitor::monitorDebugLevel = ANDROID_LOG_SILENT;
         char pattern[] = "/tmp/mdmi-replay-bench-XXXXXX";
         folder = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
@@ -59,9 +60,13 @@ struct Capture {
         static const char kCellBody[] =
             "icd-record 0x7100 1 00 00 0300 0000 0000 3601 0401 03 64 32 000000 3412 3a070000 8a4d0000 e8030000\n"
             "icd-record 0x7001 1 006500003a070008004e0102a1ffa0ff9ffff6f5f400bfffbeffbdff0f0e0d00\n"
+            "em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 0 mdmi_rat_info=3\n"
+            "time +10ms\n"
+            "icd-record 0x7100 1 00 00 0300 0000 0000 3601 0401 03 64 32 000000 3412 3a070000 8a4d0000 e8030000\n"
+            "icd-record 0x7001 1 006500003a070008004e0102a3ffa2ff9efff8f3f200bcffbfffbaff100c0b00\n"
             "em MSG_ID_EM_L4C_MDMI_RAT_INFO_IND 0 mdmi_rat_info=3\n";
         std::fprintf(f, "layout %s/mdm_layout_desc_sample.dat\nrepeat %d\ntime +10ms\n%send\n", SampleDir().c_str(),
-                     kRepeats, body != nullptr ? body : kCellBody);
+                     repeats, body != nullptr ? body : kCellBody);
         std::fclose(f);
         path = folder + "/bench.dhl";
         CaptureDescription capture;
@@ -348,7 +353,8 @@ const Capture& TheOtaCapture() {
         "icd-record 0x7102 1 000f420200000600 5123456789a6\n"
         "icd-record 0x7180 1 000f310207411500 074171080910101032547698 02e0e0 0004 0201d011\n"
         "icd-record 0x7084 1 00c24301000e000400000000000000143d21021f00000000000000000000000000000000000000000000000000000000\n"
-        "icd-record 0x708f 1 00c2430181803080a1b20000000000\n");
+        "icd-record 0x708f 1 00c2430181803080a1b20000000000\n",
+        kRepeats);
     return capture;
 }
 
