@@ -70,6 +70,7 @@ bool DHLStreamPlayer::OpenStream(DHLStreamSource* source, int rewind) {
 }
 
 void DHLStreamPlayer::Reset(int rewind) {
+    m_runPos = m_runEnd = m_runLimit = m_runFrame = nullptr;
     autoRewind = rewind;
     m_state = kStateSync;
     // A new file starts with nothing buffered from the previous one.
@@ -86,6 +87,8 @@ void DHLStreamPlayer::Reset(int rewind) {
 }
 
 void DHLStreamPlayer::CloseFile() {
+    // Where the reading stopped stays readable.
+    LeaveRun();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -94,7 +97,29 @@ void DHLStreamPlayer::CloseFile() {
 }
 
 void DHLStreamPlayer::FlushUnknownFrame(bool force) {
+    LeaveRun();
     if (force ? m_frameLen > 0 : m_frameLen >= kFlushThreshold) m_frameLen = 0;
+}
+
+void DHLStreamPlayer::EnterRun() {
+    m_runBase = m_offset - static_cast<uint64_t>(m_readPos);
+    m_runPos = m_readBuf.get() + m_readPos;
+    m_runEnd = m_readBuf.get() + m_readLen;
+    const int last = m_readLen - static_cast<int>(kSyncWordSize + kHeaderSize);
+    m_runLimit = m_readBuf.get() + (last >= 0 ? last + 1 : 0);
+    m_runFrame = nullptr;
+}
+
+void DHLStreamPlayer::LeaveRun() {
+    if (m_runPos == nullptr) return;
+    if (m_runFrame != nullptr) {
+        // Frames of the run were read in place, with the frame buffer emptied ahead of each.
+        m_frameStart = RunOffset(m_runFrame);
+        m_frameLen = 0;
+    }
+    m_readPos = static_cast<int>(m_runPos - m_readBuf.get());
+    m_offset = m_goodEnd = RunOffset(m_runPos);
+    m_runPos = m_runEnd = m_runLimit = m_runFrame = nullptr;
 }
 
 ssize_t DHLStreamPlayer::ReadInput(uint8_t* buffer, size_t n) {
@@ -112,6 +137,7 @@ bool DHLStreamPlayer::RewindInput() {
 }
 
 int DHLStreamPlayer::CheckOut(uint8_t& b) {
+    LeaveRun();
     if (m_readPos >= m_readLen) {
         m_readPos = m_readLen = 0;
         const ssize_t n = ReadInput(m_readBuf.get(), kReadBufferSize);
@@ -249,6 +275,7 @@ void DHLStreamPlayer::EndPass() {
 }
 
 bool DHLStreamPlayer::ReadByte(uint8_t& b) {
+    LeaveRun();
     int r;
     while ((r = NextByte(b)) == kRewound || r == kCut) {
     }
@@ -256,6 +283,7 @@ bool DHLStreamPlayer::ReadByte(uint8_t& b) {
 }
 
 int DHLStreamPlayer::GetDHLSyncWords() {
+    LeaveRun();
     uint8_t b = 0;
     uint64_t at = m_offset;
     int r = NextByte(b);
@@ -283,6 +311,7 @@ int DHLStreamPlayer::GetDHLSyncWords() {
 }
 
 int DHLStreamPlayer::GetDHLTlvFrame(const uint8_t*& payload, uint8_t& frameType, size_t& len) {
+    LeaveRun();
     struct InFrame {
         bool& flag;
         explicit InFrame(bool& f) : flag(f) { flag = true; }
@@ -404,7 +433,8 @@ void DHLStreamPlayer::SkipToSyncCandidate() {
     m_frameLen = 0;
 }
 
-const uint8_t* DHLStreamPlayer::GetFrame(uint8_t& frameType, size_t& len) {
+const uint8_t* DHLStreamPlayer::FindFrame(uint8_t& frameType, size_t& len) {
+    LeaveRun();
     if (m_fd < 0 && m_source == nullptr) return nullptr;
     m_frameLen = 0;
     for (;;) {
@@ -418,6 +448,8 @@ const uint8_t* DHLStreamPlayer::GetFrame(uint8_t& frameType, size_t& len) {
                 if (m_frameStart != m_goodEnd || m_hasRefusal) AddRun(m_frameStart);
                 m_hasCut = false;
                 m_goodEnd = m_offset;
+                // Bytes given back to the search are still ahead of the read buffer.
+                if (m_again.empty()) EnterRun();
                 return payload;
             }
             if (r == -1) {
