@@ -14,10 +14,6 @@ namespace libmdmonitor {
 
 namespace {
 
-constexpr uint8_t kSync[4] = {0xAC, 0xDB, 0xCF, 0xE5};
-// Header byte, frame type and the 16-bit payload length.
-constexpr size_t kTlvHeaderSize = 4;
-
 // What a step reading a frame or a sync word reports when its next byte did not come: a rewind voids what
 // was read, and a frame cut by the end has given its bytes back to the search (malformed either way: search
 // for a sync word again); no more bytes ends the reading.
@@ -288,7 +284,7 @@ int DHLStreamPlayer::GetDHLSyncWords() {
     uint64_t at = m_offset;
     int r = NextByte(b);
     if (r != kByte) return Interrupted(r);
-    if (b != kSync[0]) {
+    if (b != kSyncWord[0]) {
         if (m_frameLen >= kFlushThreshold) m_frameLen = 0;
         return 0;
     }
@@ -298,9 +294,9 @@ int DHLStreamPlayer::GetDHLSyncWords() {
         if (m_frameLen >= kFlushThreshold) m_frameLen = 0;
         at = m_offset;
         if ((r = NextByte(b)) != kByte) return Interrupted(r);
-        if (b == kSync[expect]) {
+        if (b == kSyncWord[expect]) {
             ++expect;
-        } else if (b == kSync[0]) {
+        } else if (b == kSyncWord[0]) {
             expect = 1;
             m_syncStart = at;
         } else {
@@ -324,11 +320,11 @@ int DHLStreamPlayer::GetDHLTlvFrame(const uint8_t*& payload, uint8_t& frameType,
     uint8_t header = 0;
     int r = NextByte(header);
     if (r != kByte) return Interrupted(r);
-    while (header == kSync[0]) {
+    while (header == kSyncWord[0]) {
         for (size_t i = 1; i < 4; ++i) {
             uint8_t b = 0;
             if ((r = NextByte(b)) != kByte) return Interrupted(r);
-            if (b != kSync[i]) return Refuse(DHLStreamDamage::kBrokenSyncWord, 0);
+            if (b != kSyncWord[i]) return Refuse(DHLStreamDamage::kBrokenSyncWord, 0);
         }
         // Repeated sync words carry nothing: drop them so that they cannot fill the frame buffer.
         m_frameLen = 0;
@@ -397,15 +393,16 @@ const uint8_t* DHLStreamPlayer::FrameInPlace(uint8_t& frameType, size_t& len) {
     const size_t available = static_cast<size_t>(m_readLen - m_readPos);
     size_t at = 0;
     // Repeated sync words ahead of the header carry nothing.
-    while (available - at >= sizeof kSync && std::memcmp(p + at, kSync, sizeof kSync) == 0) at += sizeof kSync;
-    if (available - at < kTlvHeaderSize) return nullptr;
+    while (available - at >= kSyncWordSize && std::memcmp(p + at, kSyncWord, kSyncWordSize) == 0)
+        at += kSyncWordSize;
+    if (available - at < kHeaderSize) return nullptr;
     const uint8_t header = p[at];
     // A sync word cut by the buffer's end or broken off, a zero length: for the byte-wise reader.
-    if (header == kSync[0]) return nullptr;
+    if (header == kSyncWord[0]) return nullptr;
     const size_t payloadLen = static_cast<size_t>(p[at + 2]) | static_cast<size_t>(p[at + 3]) << 8;
     if (payloadLen == 0) return nullptr;
     const size_t prefix = GET_DHL_TLV_HEADER_EVENT_FLAG(header) ? 4 : 0;
-    const size_t end = at + kTlvHeaderSize + prefix + payloadLen;
+    const size_t end = at + kHeaderSize + prefix + payloadLen;
     if (end > available) return nullptr;
     // The bookkeeping of the byte-wise reader for the same frame.
     m_frameStart = m_afterSync ? m_syncStart : m_offset;
@@ -413,19 +410,19 @@ const uint8_t* DHLStreamPlayer::FrameInPlace(uint8_t& frameType, size_t& len) {
     m_headerOffset = m_offset + at;
     m_lengthKnown = true;
     m_declaredPayload = static_cast<uint32_t>(payloadLen);
-    m_frameDeclared = m_headerOffset + kTlvHeaderSize - m_frameStart + prefix + payloadLen;
+    m_frameDeclared = m_headerOffset + kHeaderSize - m_frameStart + prefix + payloadLen;
     frameType = p[at + 1];
     len = payloadLen;
     m_readPos += static_cast<int>(end);
     m_offset += end;
-    return p + at + kTlvHeaderSize + prefix;
+    return p + at + kHeaderSize + prefix;
 }
 
 void DHLStreamPlayer::SkipToSyncCandidate() {
     if (!m_again.empty() || m_readPos >= m_readLen) return;
     const uint8_t* from = m_readBuf.get() + m_readPos;
     const size_t available = static_cast<size_t>(m_readLen - m_readPos);
-    const void* found = std::memchr(from, kSync[0], available);
+    const void* found = std::memchr(from, kSyncWord[0], available);
     const size_t skip = found != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(found) - from) : available;
     // Skipped bytes are garbage the search would have dropped from the frame buffer once a sync word came.
     m_readPos += static_cast<int>(skip);

@@ -130,6 +130,8 @@ private:
     // The frame with its header at p + header and its payload at p + payload, when whole in the window.
     template <size_t header, size_t payload>
     const uint8_t* TakeFrame(const uint8_t* p, uint8_t& frameType, size_t& len);
+    // The frame layout: the sync word; the header byte, frame type and 16-bit payload length; the event
+    // prefix when the header's event flag is set.
     static constexpr uint8_t kSyncWord[4] = {0xAC, 0xDB, 0xCF, 0xE5};
     static constexpr size_t kSyncWordSize = 4, kHeaderSize = 4, kEventPrefixSize = 4;
     // GetFrame for everything the run of plain frames does not cover: the search, the byte-wise reader,
