@@ -14,10 +14,6 @@ namespace libmdmonitor {
 
 namespace {
 
-constexpr uint8_t kSync[4] = {0xAC, 0xDB, 0xCF, 0xE5};
-// Header byte, frame type and the 16-bit payload length.
-constexpr size_t kTlvHeaderSize = 4;
-
 // What a step reading a frame or a sync word reports when its next byte did not come: a rewind voids what
 // was read, and a frame cut by the end has given its bytes back to the search (malformed either way: search
 // for a sync word again); no more bytes ends the reading.
@@ -70,6 +66,7 @@ bool DHLStreamPlayer::OpenStream(DHLStreamSource* source, int rewind) {
 }
 
 void DHLStreamPlayer::Reset(int rewind) {
+    m_runPos = m_runEnd = m_runLimit = m_runFrame = nullptr;
     autoRewind = rewind;
     m_state = kStateSync;
     // A new file starts with nothing buffered from the previous one.
@@ -86,6 +83,8 @@ void DHLStreamPlayer::Reset(int rewind) {
 }
 
 void DHLStreamPlayer::CloseFile() {
+    // Where the reading stopped stays readable.
+    LeaveRun();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -94,7 +93,29 @@ void DHLStreamPlayer::CloseFile() {
 }
 
 void DHLStreamPlayer::FlushUnknownFrame(bool force) {
+    LeaveRun();
     if (force ? m_frameLen > 0 : m_frameLen >= kFlushThreshold) m_frameLen = 0;
+}
+
+void DHLStreamPlayer::EnterRun() {
+    m_runBase = m_offset - static_cast<uint64_t>(m_readPos);
+    m_runPos = m_readBuf.get() + m_readPos;
+    m_runEnd = m_readBuf.get() + m_readLen;
+    const int last = m_readLen - static_cast<int>(kSyncWordSize + kHeaderSize);
+    m_runLimit = m_readBuf.get() + (last >= 0 ? last + 1 : 0);
+    m_runFrame = nullptr;
+}
+
+void DHLStreamPlayer::LeaveRun() {
+    if (m_runPos == nullptr) return;
+    if (m_runFrame != nullptr) {
+        // Frames of the run were read in place, with the frame buffer emptied ahead of each.
+        m_frameStart = RunOffset(m_runFrame);
+        m_frameLen = 0;
+    }
+    m_readPos = static_cast<int>(m_runPos - m_readBuf.get());
+    m_offset = m_goodEnd = RunOffset(m_runPos);
+    m_runPos = m_runEnd = m_runLimit = m_runFrame = nullptr;
 }
 
 ssize_t DHLStreamPlayer::ReadInput(uint8_t* buffer, size_t n) {
@@ -112,6 +133,7 @@ bool DHLStreamPlayer::RewindInput() {
 }
 
 int DHLStreamPlayer::CheckOut(uint8_t& b) {
+    LeaveRun();
     if (m_readPos >= m_readLen) {
         m_readPos = m_readLen = 0;
         const ssize_t n = ReadInput(m_readBuf.get(), kReadBufferSize);
@@ -249,6 +271,7 @@ void DHLStreamPlayer::EndPass() {
 }
 
 bool DHLStreamPlayer::ReadByte(uint8_t& b) {
+    LeaveRun();
     int r;
     while ((r = NextByte(b)) == kRewound || r == kCut) {
     }
@@ -256,11 +279,12 @@ bool DHLStreamPlayer::ReadByte(uint8_t& b) {
 }
 
 int DHLStreamPlayer::GetDHLSyncWords() {
+    LeaveRun();
     uint8_t b = 0;
     uint64_t at = m_offset;
     int r = NextByte(b);
     if (r != kByte) return Interrupted(r);
-    if (b != kSync[0]) {
+    if (b != kSyncWord[0]) {
         if (m_frameLen >= kFlushThreshold) m_frameLen = 0;
         return 0;
     }
@@ -270,9 +294,9 @@ int DHLStreamPlayer::GetDHLSyncWords() {
         if (m_frameLen >= kFlushThreshold) m_frameLen = 0;
         at = m_offset;
         if ((r = NextByte(b)) != kByte) return Interrupted(r);
-        if (b == kSync[expect]) {
+        if (b == kSyncWord[expect]) {
             ++expect;
-        } else if (b == kSync[0]) {
+        } else if (b == kSyncWord[0]) {
             expect = 1;
             m_syncStart = at;
         } else {
@@ -283,6 +307,7 @@ int DHLStreamPlayer::GetDHLSyncWords() {
 }
 
 int DHLStreamPlayer::GetDHLTlvFrame(const uint8_t*& payload, uint8_t& frameType, size_t& len) {
+    LeaveRun();
     struct InFrame {
         bool& flag;
         explicit InFrame(bool& f) : flag(f) { flag = true; }
@@ -295,11 +320,11 @@ int DHLStreamPlayer::GetDHLTlvFrame(const uint8_t*& payload, uint8_t& frameType,
     uint8_t header = 0;
     int r = NextByte(header);
     if (r != kByte) return Interrupted(r);
-    while (header == kSync[0]) {
+    while (header == kSyncWord[0]) {
         for (size_t i = 1; i < 4; ++i) {
             uint8_t b = 0;
             if ((r = NextByte(b)) != kByte) return Interrupted(r);
-            if (b != kSync[i]) return Refuse(DHLStreamDamage::kBrokenSyncWord, 0);
+            if (b != kSyncWord[i]) return Refuse(DHLStreamDamage::kBrokenSyncWord, 0);
         }
         // Repeated sync words carry nothing: drop them so that they cannot fill the frame buffer.
         m_frameLen = 0;
@@ -368,15 +393,16 @@ const uint8_t* DHLStreamPlayer::FrameInPlace(uint8_t& frameType, size_t& len) {
     const size_t available = static_cast<size_t>(m_readLen - m_readPos);
     size_t at = 0;
     // Repeated sync words ahead of the header carry nothing.
-    while (available - at >= sizeof kSync && std::memcmp(p + at, kSync, sizeof kSync) == 0) at += sizeof kSync;
-    if (available - at < kTlvHeaderSize) return nullptr;
+    while (available - at >= kSyncWordSize && std::memcmp(p + at, kSyncWord, kSyncWordSize) == 0)
+        at += kSyncWordSize;
+    if (available - at < kHeaderSize) return nullptr;
     const uint8_t header = p[at];
     // A sync word cut by the buffer's end or broken off, a zero length: for the byte-wise reader.
-    if (header == kSync[0]) return nullptr;
+    if (header == kSyncWord[0]) return nullptr;
     const size_t payloadLen = static_cast<size_t>(p[at + 2]) | static_cast<size_t>(p[at + 3]) << 8;
     if (payloadLen == 0) return nullptr;
     const size_t prefix = GET_DHL_TLV_HEADER_EVENT_FLAG(header) ? 4 : 0;
-    const size_t end = at + kTlvHeaderSize + prefix + payloadLen;
+    const size_t end = at + kHeaderSize + prefix + payloadLen;
     if (end > available) return nullptr;
     // The bookkeeping of the byte-wise reader for the same frame.
     m_frameStart = m_afterSync ? m_syncStart : m_offset;
@@ -384,19 +410,19 @@ const uint8_t* DHLStreamPlayer::FrameInPlace(uint8_t& frameType, size_t& len) {
     m_headerOffset = m_offset + at;
     m_lengthKnown = true;
     m_declaredPayload = static_cast<uint32_t>(payloadLen);
-    m_frameDeclared = m_headerOffset + kTlvHeaderSize - m_frameStart + prefix + payloadLen;
+    m_frameDeclared = m_headerOffset + kHeaderSize - m_frameStart + prefix + payloadLen;
     frameType = p[at + 1];
     len = payloadLen;
     m_readPos += static_cast<int>(end);
     m_offset += end;
-    return p + at + kTlvHeaderSize + prefix;
+    return p + at + kHeaderSize + prefix;
 }
 
 void DHLStreamPlayer::SkipToSyncCandidate() {
     if (!m_again.empty() || m_readPos >= m_readLen) return;
     const uint8_t* from = m_readBuf.get() + m_readPos;
     const size_t available = static_cast<size_t>(m_readLen - m_readPos);
-    const void* found = std::memchr(from, kSync[0], available);
+    const void* found = std::memchr(from, kSyncWord[0], available);
     const size_t skip = found != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(found) - from) : available;
     // Skipped bytes are garbage the search would have dropped from the frame buffer once a sync word came.
     m_readPos += static_cast<int>(skip);
@@ -404,7 +430,8 @@ void DHLStreamPlayer::SkipToSyncCandidate() {
     m_frameLen = 0;
 }
 
-const uint8_t* DHLStreamPlayer::GetFrame(uint8_t& frameType, size_t& len) {
+const uint8_t* DHLStreamPlayer::FindFrame(uint8_t& frameType, size_t& len) {
+    LeaveRun();
     if (m_fd < 0 && m_source == nullptr) return nullptr;
     m_frameLen = 0;
     for (;;) {
@@ -418,6 +445,8 @@ const uint8_t* DHLStreamPlayer::GetFrame(uint8_t& frameType, size_t& len) {
                 if (m_frameStart != m_goodEnd || m_hasRefusal) AddRun(m_frameStart);
                 m_hasCut = false;
                 m_goodEnd = m_offset;
+                // Bytes given back to the search are still ahead of the read buffer.
+                if (m_again.empty()) EnterRun();
                 return payload;
             }
             if (r == -1) {

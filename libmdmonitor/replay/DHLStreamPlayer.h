@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -84,7 +85,10 @@ public:
     // and a source that cannot go back ends at its end.
     bool OpenStream(DHLStreamSource* source, int autoRewind);
     // The next frame's payload (valid until the next call) with its type and length; null at the end.
-    const uint8_t* GetFrame(uint8_t& frameType, size_t& len);
+    const uint8_t* GetFrame(uint8_t& frameType, size_t& len) {
+        const uint8_t* payload = NextFrameOfRun(frameType, len);
+        return payload != nullptr ? payload : FindFrame(frameType, len);
+    }
     void CloseFile();
     void FlushUnknownFrame(bool force);
     // Once *stop is raised, reading ends at the next refill of the read buffer or rewind (null: never).
@@ -96,9 +100,9 @@ public:
     // Whether the reading ended on a read error (rather than at the end, or by the stop flag).
     bool ReadFailed() const { return m_readFailed; }
     // The offset in the stream of the next byte to be looked at.
-    uint64_t Offset() const { return m_offset; }
+    uint64_t Offset() const { return m_runPos != nullptr ? RunOffset(m_runPos) : m_offset; }
     // The offset in the stream of the first byte (the sync word) of the frame GetFrame gave last.
-    uint64_t FrameOffset() const { return m_frameStart; }
+    uint64_t FrameOffset() const { return m_runFrame != nullptr ? RunOffset(m_runFrame) : m_frameStart; }
 
     static uint8_t GET_DHL_TLV_HEADER_EVENT_FLAG(uint8_t header) { return header & 0x20; }
 
@@ -109,6 +113,30 @@ public:
     int CheckOut(uint8_t& b);  // 1 byte, 0 end of file, -1 read error
 
 private:
+    // The frame that follows the last one given, read in place when it lies whole in the run's window with
+    // at most one sync word ahead of its header; null for anything else, and outside a run.
+    const uint8_t* NextFrameOfRun(uint8_t& frameType, size_t& len);
+    // A run of plain frames starts after a frame given with nothing left for the search or the damage
+    // account to look at; leaving it brings the cursor, the offsets and the frame buffer up to date, as if
+    // each of its frames had gone through FindFrame. Everything but GetFrame's run leaves it first.
+    void EnterRun();
+    void LeaveRun();
+    uint64_t RunOffset(const uint8_t* at) const {
+        return m_runBase + static_cast<uint64_t>(at - m_readBuf.get());
+    }
+    // The frame whose header lies at p + header, when plain and whole in the run's window.
+    template <size_t header>
+    const uint8_t* FrameWithHeaderAt(const uint8_t* p, uint8_t& frameType, size_t& len);
+    // The frame with its header at p + header and its payload at p + payload, when whole in the window.
+    template <size_t header, size_t payload>
+    const uint8_t* TakeFrame(const uint8_t* p, uint8_t& frameType, size_t& len);
+    // The frame layout: the sync word; the header byte, frame type and 16-bit payload length; the event
+    // prefix when the header's event flag is set.
+    static constexpr uint8_t kSyncWord[4] = {0xAC, 0xDB, 0xCF, 0xE5};
+    static constexpr size_t kSyncWordSize = 4, kHeaderSize = 4, kEventPrefixSize = 4;
+    // GetFrame for everything the run of plain frames does not cover: the search, the byte-wise reader,
+    // refills, rewinds, the damage account and the end.
+    const uint8_t* FindFrame(uint8_t& frameType, size_t& len);
     // NextByte results: a byte; the file was rewound (no byte taken; what was read of a frame is void); the
     // end came inside a frame, whose bytes are given again to the search; or no more bytes.
     static constexpr int kByte = 1;
@@ -151,6 +179,14 @@ private:
     // Whether the pass through the file since the last rewind (or the opening) gave a frame.
     bool m_passYieldedFrame = false;
     bool m_readFailed = false;
+    // A run of plain frames read in place: state 2, no bytes given back, no refusal, cut or sync word
+    // pending, the pass has a frame, and the last frame ended where the next byte is. Its cursor stands for
+    // m_readPos (and m_offset, m_goodEnd) until it is left; null outside a run.
+    const uint8_t* m_runPos = nullptr;
+    const uint8_t* m_runEnd = nullptr;    // the end of the bytes read into m_readBuf
+    const uint8_t* m_runLimit = nullptr;  // the last place a sync word and a header fit in, plus one
+    const uint8_t* m_runFrame = nullptr;  // where the last frame of the run starts; null before its first
+    uint64_t m_runBase = 0;               // the stream offset of m_readBuf[0]
 
     // Bytes of refused frames, given to the search again before the read buffer: [m_againPos, end).
     std::vector<uint8_t> m_again;
@@ -175,5 +211,43 @@ private:
     bool m_hasCut = false;
     uint64_t m_cutOffset = 0, m_cutPresent = 0, m_cutDeclared = 0;
 };
+
+inline const uint8_t* DHLStreamPlayer::NextFrameOfRun(uint8_t& frameType, size_t& len) {
+    // At most one sync word, then the header byte, frame type and 16-bit length; the event flag adds a
+    // 4-byte prefix. Both choices are branches rather than arithmetic on the bytes: a capture's frames
+    // repeat their shape, so they are predicted and the next frame's position waits only on this one's
+    // length. The writers put a sync word ahead of every frame.
+    const uint8_t* p = m_runPos;
+    if (p >= m_runLimit) return nullptr;  // fewer than a sync word and a header left, or outside a run
+    if (__builtin_expect(std::memcmp(p, kSyncWord, kSyncWordSize) == 0, 1))
+        return FrameWithHeaderAt<kSyncWordSize>(p, frameType, len);
+    return FrameWithHeaderAt<0>(p, frameType, len);
+}
+
+template <size_t header>
+inline const uint8_t* DHLStreamPlayer::FrameWithHeaderAt(const uint8_t* p, uint8_t& frameType, size_t& len) {
+    if (__builtin_expect(GET_DHL_TLV_HEADER_EVENT_FLAG(p[header]) == 0, 1))
+        return TakeFrame<header, header + kHeaderSize>(p, frameType, len);
+    // The first byte of the sync word has the flag's bit set too: a (second) sync word where the header
+    // should be is for FindFrame.
+    if (p[header] == kSyncWord[0]) return nullptr;
+    return TakeFrame<header, header + kHeaderSize + kEventPrefixSize>(p, frameType, len);
+}
+
+template <size_t header, size_t payload>
+inline const uint8_t* DHLStreamPlayer::TakeFrame(const uint8_t* p, uint8_t& frameType, size_t& len) {
+    const size_t payloadLen = static_cast<size_t>(p[header + 2]) | static_cast<size_t>(p[header + 3]) << 8;
+    // A zero length, or a frame the end of the window cuts (the window may end within an event prefix):
+    // for FindFrame. Compared as addresses, so that nothing points past the buffer.
+    const uintptr_t end = reinterpret_cast<uintptr_t>(p) + payload + payloadLen;
+    if (payloadLen == 0 || end > reinterpret_cast<uintptr_t>(m_runEnd)) return nullptr;
+    frameType = p[header + 1];
+    len = payloadLen;
+    const uint8_t* body = p + payload;
+    m_runFrame = p;
+    // From the payload on: the next position then waits on the length alone.
+    m_runPos = body + payloadLen;
+    return body;
+}
 
 }  // namespace libmdmonitor

@@ -453,3 +453,62 @@ TEST(DHLStreamPlayerTest, FramesReadInPlaceMatchTheByteWiseReader) {
         EXPECT_EQ(a.tooLong, b.tooLong);
     }
 }
+
+// Frames read one after another in place say where they lie in the stream, as the byte-wise reader does:
+// a clean stream of frames with and without sync words, with event prefixes and repeated sync words,
+// across the ends of the read buffer, read whole, in odd pieces and byte by byte.
+TEST(DHLStreamPlayerTest, FramesReadInPlaceKnowWhereTheyLie) {
+    uint32_t x = 7;
+    auto next = [&x](uint32_t n) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x % n;
+    };
+    const Bytes sync = {0xAC, 0xDB, 0xCF, 0xE5};
+    Bytes stream;
+    auto append = [&stream](const Bytes& b) { stream.insert(stream.end(), b.begin(), b.end()); };
+    struct Placed {
+        Frame frame;
+        uint64_t end;
+    };
+    std::vector<Placed> placed;
+    while (stream.size() < 3 * DHLStreamPlayer::kReadBufferSize) {
+        Bytes body(1 + next(120));
+        for (auto& v : body) v = static_cast<uint8_t>(next(4) == 0 ? 0xAC : next(256));
+        const uint8_t type = static_cast<uint8_t>(next(3));
+        switch (next(8)) {
+            case 0:  // straight after the frame before, without a sync word
+                append({0x00, type, static_cast<uint8_t>(body.size()), 0x00});
+                append(body);
+                break;
+            case 1:  // a repeated sync word
+                append(sync);
+                append(DHLRecord(type, body));
+                break;
+            case 2: append(DHLRecord(type, body, 0x20)); break;  // event prefix
+            default: append(DHLRecord(type, body));
+        }
+        placed.push_back({{type, body}, stream.size()});
+    }
+    for (const size_t chunk : {size_t{1}, size_t{4093}, static_cast<size_t>(DHLStreamPlayer::kReadBufferSize)}) {
+        SCOPED_TRACE(chunk);
+        MemorySource source(stream, chunk, false);
+        DHLStreamPlayer player;
+        ASSERT_TRUE(player.OpenStream(&source, 0));
+        uint8_t type = 0;
+        size_t len = 0;
+        uint64_t start = 0;
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const uint8_t* payload = player.GetFrame(type, len);
+            ASSERT_NE(payload, nullptr) << i;
+            ASSERT_EQ((Frame{type, Bytes(payload, payload + len)}), placed[i].frame) << i;
+            ASSERT_EQ(player.FrameOffset(), start) << i;
+            ASSERT_EQ(player.Offset(), placed[i].end) << i;
+            start = placed[i].end;
+        }
+        EXPECT_EQ(player.GetFrame(type, len), nullptr);
+        EXPECT_EQ(player.Offset(), stream.size());
+        EXPECT_FALSE(player.Damage().Any());
+    }
+}
