@@ -24,7 +24,7 @@ struct TranslatorInput {
     unsigned long id = 0;            // AP message id or plug-in value id
     const uint8_t* data = nullptr;   // AP record or ICD frame
     size_t length = 0;
-    IcdFrameView icd;                // parsed when source is ICD
+    IcdFrameView icd;                // parsed when source is ICD; read only when icdValid
     bool icdValid = false;
     const EmMessage* em = nullptr;   // when source is EM
     uint8_t simId = 0;
@@ -53,6 +53,8 @@ public:
     uint8_t GetICDVersion() const;
     uint16_t GetICDFrameNumber() const;
     uint64_t GetICDTimestamp() const;
+    // The whole parsed frame of the current ICD input in one call (null when there is none).
+    const IcdFrameView* GetICDFrame() const;
 
     // --- AP-side input.
     const uint8_t* GetTranslateData() const;

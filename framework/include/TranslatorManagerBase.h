@@ -68,4 +68,6 @@ private:
     std::vector<BaseTranslator*> m_table;
     std::unique_ptr<TranslatorConfig> m_config;
     unsigned long m_modemBaseTime = 0;
+    // The input of the translation under way, kept between calls so that it is not built afresh for each.
+    TranslatorInput m_input;
 };

@@ -11,24 +11,14 @@ namespace {
 
 // The last encoding (alive at least until the structure is released, as the translators expect) and whether
 // an encoding failed since the framework last asked. The host serialises translations (as for the current
-// input of BaseTranslator), so one state serves every translation.
+// input of BaseTranslator), so one state serves every translation. Most values fit the fixed buffer and are
+// encoded into it in one pass, without a heap call; a longer one goes to a buffer of its exact size.
 struct EncoderState {
-    std::vector<unsigned char> encoding;
+    unsigned char fixed[4096];
+    std::vector<unsigned char> grown;
     bool failed = false;
 };
 EncoderState g_state;
-
-// asn1c's output callback: an exception must not unwind through the C encoder.
-int Append(const void* buffer, size_t size, void* key) {
-    try {
-        auto* out = static_cast<std::vector<unsigned char>*>(key);
-        const auto* p = static_cast<const unsigned char*>(buffer);
-        out->insert(out->end(), p, p + size);
-        return 0;
-    } catch (const std::exception&) {
-        return -1;
-    }
-}
 
 }  // namespace
 
@@ -37,17 +27,31 @@ MDMI_EXPORT const unsigned char* AsnEncoder::Encode(const asn_TYPE_descriptor_t*
     length = 0;
     if (descriptor == nullptr || structure == nullptr) return nullptr;
     EncoderState& state = g_state;
-    std::vector<unsigned char>& out = state.encoding;
-    out.clear();
-    asn_enc_rval_t rv = der_encode(const_cast<asn_TYPE_descriptor_t*>(descriptor), const_cast<void*>(structure),
-                                   Append, &out);
-    if (rv.encoded < 0 || out.empty()) {
-        out.clear();
-        state.failed = true;
-        return nullptr;
+    auto* d = const_cast<asn_TYPE_descriptor_t*>(descriptor);
+    auto* sptr = const_cast<void*>(structure);
+    const asn_enc_rval_t fitted = der_encode_to_buffer(d, sptr, state.fixed, sizeof state.fixed);
+    if (fitted.encoded > 0) {
+        length = static_cast<size_t>(fitted.encoded);
+        return state.fixed;
     }
-    length = out.size();
-    return out.data();
+    // Longer than the fixed buffer, or not encodable: a pass that only counts tells which, and gives the size
+    // of the buffer the value is then encoded into.
+    std::vector<unsigned char>& out = state.grown;
+    const asn_enc_rval_t counted = der_encode(d, sptr, nullptr, nullptr);
+    if (counted.encoded > 0) {
+        try {
+            out.resize(static_cast<size_t>(counted.encoded));
+        } catch (const std::exception&) {
+            out.clear();
+        }
+        if (!out.empty() && der_encode_to_buffer(d, sptr, out.data(), out.size()).encoded == counted.encoded) {
+            length = out.size();
+            return out.data();
+        }
+    }
+    out.clear();
+    state.failed = true;
+    return nullptr;
 }
 
 MDMI_EXPORT bool AsnEncoder::TakeFailure() {

@@ -76,6 +76,9 @@ MDMI_EXPORT int BaseTranslator::CheckMsg(KPI_SOURCE_TYPE source, uint32_t id) {
     return 1;
 }
 
+MDMI_EXPORT const IcdFrameView* BaseTranslator::GetICDFrame() const {
+    return g_current != nullptr && g_current->icdValid ? &g_current->icd : nullptr;
+}
 MDMI_EXPORT const uint8_t* BaseTranslator::GetICDMsgPtr() const {
     return g_current != nullptr && g_current->icdValid ? g_current->icd.body : nullptr;
 }

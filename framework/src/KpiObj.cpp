@@ -40,7 +40,6 @@ MDMI_EXPORT uint8_t* KpiObjVal::Reframe(size_t prefix, size_t keep) {
     if (prefix <= m_start) {
         // In the room in front of the value.
         const size_t start = m_start - prefix;
-        std::memset(m_bytes.data() + start, 0, prefix);
         m_bytes.resize(m_start + keep);
         m_start = start;
     } else {
@@ -49,7 +48,6 @@ MDMI_EXPORT uint8_t* KpiObjVal::Reframe(size_t prefix, size_t keep) {
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
-        std::memset(m_bytes.data(), 0, prefix);
         m_bytes.resize(prefix + keep);
         m_start = 0;
     }

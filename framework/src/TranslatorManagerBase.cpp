@@ -96,9 +96,15 @@ MDMI_EXPORT int TranslatorManagerBase::translateKpi(int kpiType, unsigned long i
     BaseTranslator* t = getTranslator(kpiType);
     if (t == nullptr) return TRANSLATE_NOT_MINE;
 
-    TranslatorInput in;
+    // The input is set member by member, each one the source reads: the ICD view is read only when valid,
+    // so it is not cleared for the other sources.
+    TranslatorInput& in = m_input;
     in.source = source;
     in.id = id;
+    in.data = nullptr;
+    in.length = 0;
+    in.icdValid = false;
+    in.em = nullptr;
     in.simId = context == nullptr ? 0 : static_cast<const TranslateContext*>(context)->simId;
     switch (source) {
         case KPI_SOURCE_EM:
