@@ -89,9 +89,13 @@ public:
     const TrapTable& trapTable() const { return m_trapTable; }
 
     // --- State the framework keeps per translation (used by TranslatorManagerBase).
-    static void SetCurrentInput(const TranslatorInput* input);
-    static const TranslatorInput* CurrentInput();
-    void beginTranslation();
+    static void SetCurrentInput(const TranslatorInput* input) { s_current = input; }
+    static const TranslatorInput* CurrentInput() { return s_current; }
+    void beginTranslation() {
+        m_result = true;
+        m_matched = false;
+        m_skipped = false;
+    }
     bool matched() const { return m_matched; }
     bool skipped() const { return m_skipped; }
 
@@ -113,6 +117,9 @@ protected:
 
 private:
     void record(const TrapTableEntry& entry);
+
+    // The host serialises translations, so one current input serves every translator.
+    static const TranslatorInput* s_current;
 
     bool m_flag;
     bool m_matched = false;

@@ -20,11 +20,19 @@ public:
     // Puts `prefix` bytes in front of the first `keep` stored bytes, dropping the rest, and returns the start
     // for the caller to fill: every one of the prefix bytes is the caller's to write. Null (value unchanged)
     // when out of memory. Lets a value be wrapped in place instead of copied out and back.
-    uint8_t* Reframe(size_t prefix, size_t keep);
+    uint8_t* Reframe(size_t prefix, size_t keep) {
+        if (prefix > m_start || keep < ByteCount()) return reframeSlow(prefix, keep);
+        // The whole value stays, the prefix goes into the room in front of it.
+        m_start -= prefix;
+        ++m_generation;
+        return m_bytes.data() + m_start;
+    }
     // Counts every SetByteArray, so the framework can tell whether a translator stored a value.
     uint64_t Generation() const { return m_generation; }
 
 private:
+    uint8_t* reframeSlow(size_t prefix, size_t keep);
+
     // A stored value keeps this much room in front of it, enough for the trap message's header and
     // PDU prefix, so that Reframe wraps it where it lies: no second allocation, no move of the value.
     static constexpr size_t kHeadroom = 32;

@@ -9,14 +9,13 @@
 
 namespace {
 
-// The last encoding (alive at least until the structure is released, as the translators expect) and whether
-// an encoding failed since the framework last asked. The host serialises translations (as for the current
-// input of BaseTranslator), so one state serves every translation. Most values fit the fixed buffer and are
+// The last encoding (alive at least until the structure is released, as the translators expect). The host
+// serialises translations (as for the current input of BaseTranslator), so one state serves every
+// translation. Most values fit the fixed buffer and are
 // encoded into it in one pass, without a heap call; a longer one goes to a buffer of its exact size.
 struct EncoderState {
     unsigned char fixed[4096];
     std::vector<unsigned char> grown;
-    bool failed = false;
 };
 EncoderState g_state;
 
@@ -50,16 +49,11 @@ MDMI_EXPORT const unsigned char* AsnEncoder::Encode(const asn_TYPE_descriptor_t*
         }
     }
     out.clear();
-    state.failed = true;
+    s_failed = true;
     return nullptr;
 }
 
-MDMI_EXPORT bool AsnEncoder::TakeFailure() {
-    EncoderState& state = g_state;
-    const bool failed = state.failed;
-    state.failed = false;
-    return failed;
-}
+MDMI_EXPORT bool AsnEncoder::s_failed = false;
 
 MDMI_EXPORT void AsnEncoder::FreeAsnBuf(const asn_TYPE_descriptor_t* descriptor, void* structure) {
     // The encoding is left for the next Encode to replace: the caller has stored what it needed.

@@ -35,7 +35,7 @@ MDMI_EXPORT void KpiObjVal::Clear() {
     m_start = 0;
 }
 
-MDMI_EXPORT uint8_t* KpiObjVal::Reframe(size_t prefix, size_t keep) {
+MDMI_EXPORT uint8_t* KpiObjVal::reframeSlow(size_t prefix, size_t keep) {
     keep = std::min(keep, m_bytes.size() - m_start);
     if (prefix <= m_start) {
         // In the room in front of the value.

@@ -57,11 +57,6 @@ MDMI_EXPORT ObjId* TranslatorManagerBase::getObjId(int kpiType) {
     return t == nullptr ? nullptr : t->objId();
 }
 
-MDMI_EXPORT BaseTranslator* TranslatorManagerBase::getTranslator(int kpiType) const {
-    if (kpiType < 0 || kpiType >= m_kpiCount) return nullptr;
-    return m_table[static_cast<size_t>(kpiType)];
-}
-
 MDMI_EXPORT void TranslatorManagerBase::setTranslator(int kpiType, BaseTranslator* translator) {
     if (kpiType < 0 || kpiType >= m_kpiCount) {
         delete translator;
