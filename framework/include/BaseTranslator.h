@@ -53,8 +53,9 @@ public:
     uint8_t GetICDVersion() const;
     uint16_t GetICDFrameNumber() const;
     uint64_t GetICDTimestamp() const;
-    // The whole parsed frame of the current ICD input in one call (null when there is none).
-    const IcdFrameView* GetICDFrame() const;
+    // CheckICD and, when the current input is the one asked for, its parsed frame in the same call (null
+    // when it is not).
+    const IcdFrameView* CheckICDFrame(TRAP_TYPE type, uint32_t id);
 
     // --- AP-side input.
     const uint8_t* GetTranslateData() const;

@@ -65,8 +65,8 @@ MDMI_EXPORT int BaseTranslator::CheckMsg(KPI_SOURCE_TYPE source, uint32_t id) {
     return 1;
 }
 
-MDMI_EXPORT const IcdFrameView* BaseTranslator::GetICDFrame() const {
-    return s_current != nullptr && s_current->icdValid ? &s_current->icd : nullptr;
+MDMI_EXPORT const IcdFrameView* BaseTranslator::CheckICDFrame(TRAP_TYPE type, uint32_t id) {
+    return (CheckICD(type, id) & 1) ? &s_current->icd : nullptr;
 }
 MDMI_EXPORT const uint8_t* BaseTranslator::GetICDMsgPtr() const {
     return s_current != nullptr && s_current->icdValid ? s_current->icd.body : nullptr;

@@ -82,9 +82,9 @@ inline Selected Select(BaseTranslator& t, const Input& in, const uint8_t*& data,
         case Input::IcdRecord:
         case Input::IcdEvent: {
             const TRAP_TYPE type = in.kind == Input::IcdRecord ? TRAP_TYPE_ICD_RECORD : TRAP_TYPE_ICD_EVENT;
-            if (!(t.CheckICD(type, in.id) & 1)) return Selected::NotMine;
-            const IcdFrameView* frame = t.GetICDFrame();  // one call for body, length and version
-            data = frame == nullptr ? nullptr : frame->body;
+            const IcdFrameView* frame = t.CheckICDFrame(type, in.id);  // one call for body, length and version
+            if (frame == nullptr) return Selected::NotMine;
+            data = frame->body;
             if (data == nullptr) return Selected::Nothing;
             version = frame->version;
             if (in.version != Input::kAnyVersion && version != in.version) return Selected::NotMine;
