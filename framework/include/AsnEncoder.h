@@ -9,7 +9,7 @@
 
 class MDMI_EXPORT AsnEncoder {
 public:
-    // The DER encoding of the structure, or null. The bytes stay owned by the encoder (per thread) until
+    // The DER encoding of the structure, or null. The bytes stay owned by the encoder (one for the process) until
     // FreeAsnBuf or FreeAsnBufStruct is called for the structure.
     static const unsigned char* Encode(const asn_TYPE_descriptor_t* descriptor, const void* structure,
                                        size_t& length);
