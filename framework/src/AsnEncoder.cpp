@@ -1,5 +1,6 @@
 #include "AsnEncoder.h"
 
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -19,6 +20,31 @@ struct EncoderState {
 };
 EncoderState g_state;
 
+// asn1c's output callback into a bounded buffer: tags and short lengths come one byte at a time, so those
+// are stored without a copy call.
+struct Sink {
+    unsigned char* at;
+    size_t left;
+};
+int Put(const void* buffer, size_t size, void* key) {
+    auto* sink = static_cast<Sink*>(key);
+    if (size > sink->left) return -1;
+    if (size == 1)
+        *sink->at = *static_cast<const unsigned char*>(buffer);
+    else
+        std::memcpy(sink->at, buffer, size);
+    sink->at += size;
+    sink->left -= size;
+    return 0;
+}
+
+// The encoding of the structure into [out, out + capacity): its length, or -1 when it does not fit or does
+// not encode.
+ssize_t EncodeInto(asn_TYPE_descriptor_t* d, void* structure, unsigned char* out, size_t capacity) {
+    Sink sink{out, capacity};
+    return d->der_encoder(d, structure, 0, 0, Put, &sink).encoded;
+}
+
 }  // namespace
 
 MDMI_EXPORT const unsigned char* AsnEncoder::Encode(const asn_TYPE_descriptor_t* descriptor,
@@ -28,9 +54,9 @@ MDMI_EXPORT const unsigned char* AsnEncoder::Encode(const asn_TYPE_descriptor_t*
     EncoderState& state = g_state;
     auto* d = const_cast<asn_TYPE_descriptor_t*>(descriptor);
     auto* sptr = const_cast<void*>(structure);
-    const asn_enc_rval_t fitted = der_encode_to_buffer(d, sptr, state.fixed, sizeof state.fixed);
-    if (fitted.encoded > 0) {
-        length = static_cast<size_t>(fitted.encoded);
+    const ssize_t fitted = EncodeInto(d, sptr, state.fixed, sizeof state.fixed);
+    if (fitted > 0) {
+        length = static_cast<size_t>(fitted);
         return state.fixed;
     }
     // Longer than the fixed buffer, or not encodable: a pass that only counts tells which, and gives the size
@@ -43,7 +69,7 @@ MDMI_EXPORT const unsigned char* AsnEncoder::Encode(const asn_TYPE_descriptor_t*
         } catch (const std::exception&) {
             out.clear();
         }
-        if (!out.empty() && der_encode_to_buffer(d, sptr, out.data(), out.size()).encoded == counted.encoded) {
+        if (!out.empty() && EncodeInto(d, sptr, out.data(), out.size()) == counted.encoded) {
             length = out.size();
             return out.data();
         }

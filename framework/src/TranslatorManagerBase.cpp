@@ -5,6 +5,7 @@
 #include <string>
 
 #include "EmMessage.h"
+#include "IcdFrameReader.h"
 #include "base/HexText.h"
 #include "mdmi_platform/export.h"
 #include "mdmi_platform/wall_clock.h"
@@ -109,7 +110,7 @@ MDMI_EXPORT int TranslatorManagerBase::translateKpi(int kpiType, unsigned long i
         case KPI_SOURCE_ICD:
             in.data = static_cast<const uint8_t*>(data);
             in.length = data == nullptr ? 0 : length;
-            in.icdValid = ParseIcdFrame(in.data, in.length, in.icd);
+            in.icdValid = ReadIcdFrame(in.data, in.length, in.icd);
             break;
         case KPI_SOURCE_AP:
         case KPI_SOURCE_PLUGIN:
