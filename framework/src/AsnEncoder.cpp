@@ -29,6 +29,7 @@ struct Sink {
 int Put(const void* buffer, size_t size, void* key) {
     auto* sink = static_cast<Sink*>(key);
     if (size > sink->left) return -1;
+    if (size == 0) return 0;  // an empty piece may come without a buffer
     if (size == 1)
         *sink->at = *static_cast<const unsigned char*>(buffer);
     else

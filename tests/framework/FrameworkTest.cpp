@@ -99,7 +99,7 @@ TEST(AsnEncoder, EncodingsOfEveryLengthAndFailures) {
     for (size_t n : {size_t{0}, size_t{5}, size_t{4000}, size_t{4096}, size_t{70000}}) {
         std::string text(n, 'k');
         DeviceName_t name{};
-        name.buf = reinterpret_cast<uint8_t*>(text.data());
+        name.buf = n == 0 ? nullptr : reinterpret_cast<uint8_t*>(text.data());  // an empty one without a buffer
         name.size = static_cast<int>(n);
         const std::vector<uint8_t> expected = DerOf(asn_DEF_DeviceName, &name);
         ASSERT_FALSE(expected.empty());
