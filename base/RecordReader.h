@@ -69,7 +69,12 @@ private:
     uint64_t read(size_t off, size_t n) {
         if (!require(off, n)) return 0;
         uint64_t v = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The record's order is the machine's: the bytes are the low bytes of the value, one load.
+        std::memcpy(&v, m_data + off, n);
+#else
         for (size_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(m_data[off + i]) << (8 * i);
+#endif
         return v;
     }
 

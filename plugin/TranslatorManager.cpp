@@ -116,9 +116,11 @@ int TranslatorManager::queryKpi(bool isPeriodicReport, unsigned long& time, int 
 
 int TranslatorManager::makeMdmiTrapMessage(int kpiType, unsigned char index, unsigned long time, ObjId* oid,
                                            KpiObj& kpiObj) {
-    __android_log_print(ANDROID_LOG_DEBUG, kTag, "[%u]makeMdmiTrapMessage() kpiType=%d", index, kpiType);
-    size_t n = 0;
-    kpiObj.GetByteArray(n);
+    // One look at the log's priority per message, by liblog's own rule: below it neither line is formatted
+    // nor handed to the log, and the verbose dump is only ever written where debug lines are.
+    const bool debugLines = __android_log_is_loggable(ANDROID_LOG_DEBUG, kTag, ANDROID_LOG_VERBOSE);
+    if (debugLines) __android_log_print(ANDROID_LOG_DEBUG, kTag, "[%u]makeMdmiTrapMessage() kpiType=%d", index, kpiType);
+    const size_t n = kpiObj.ByteCount();
     // The binding: OID tag, length and bytes, then the value bytes as they stand. An OID of fewer than two
     // components cannot be encoded, and a binding without an OID carries no value either.
     const bool hasOid = oid != nullptr && oid->count >= 2;
@@ -144,6 +146,6 @@ int TranslatorManager::makeMdmiTrapMessage(int kpiType, unsigned char index, uns
         *p++ = static_cast<unsigned char>(oidBytes);
         snmp::WriteOidBytes(p, oid->components, oid->count);
     }
-    printBuf("Traps", kpiType, message, total);
+    if (debugLines) printBuf("Traps", kpiType, message, total);
     return 1;
 }

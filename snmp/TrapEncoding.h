@@ -9,9 +9,10 @@ namespace snmp {
 
 // Bytes of the definite length field: one below 128, else 0x80 + k and the k bytes of the length.
 inline size_t LengthFieldSize(uint32_t length) {
+    if (length < 128) return 1;
     size_t k = 0;
     for (uint32_t v = length; v != 0; v >>= 8) ++k;
-    return length < 128 ? 1 : 1 + k;
+    return 1 + k;
 }
 
 // Writes the length field (most significant byte first in the long form); returns the byte behind it.

@@ -24,7 +24,7 @@ struct TranslatorInput {
     unsigned long id = 0;            // AP message id or plug-in value id
     const uint8_t* data = nullptr;   // AP record or ICD frame
     size_t length = 0;
-    IcdFrameView icd;                // parsed when source is ICD
+    IcdFrameView icd;                // parsed when source is ICD; read only when icdValid
     bool icdValid = false;
     const EmMessage* em = nullptr;   // when source is EM
     uint8_t simId = 0;
@@ -53,6 +53,9 @@ public:
     uint8_t GetICDVersion() const;
     uint16_t GetICDFrameNumber() const;
     uint64_t GetICDTimestamp() const;
+    // CheckICD and, when the current input is the one asked for, its parsed frame in the same call (null
+    // when it is not).
+    const IcdFrameView* CheckICDFrame(TRAP_TYPE type, uint32_t id);
 
     // --- AP-side input.
     const uint8_t* GetTranslateData() const;
@@ -87,9 +90,13 @@ public:
     const TrapTable& trapTable() const { return m_trapTable; }
 
     // --- State the framework keeps per translation (used by TranslatorManagerBase).
-    static void SetCurrentInput(const TranslatorInput* input);
-    static const TranslatorInput* CurrentInput();
-    void beginTranslation();
+    static void SetCurrentInput(const TranslatorInput* input) { s_current = input; }
+    static const TranslatorInput* CurrentInput() { return s_current; }
+    void beginTranslation() {
+        m_result = true;
+        m_matched = false;
+        m_skipped = false;
+    }
     bool matched() const { return m_matched; }
     bool skipped() const { return m_skipped; }
 
@@ -111,6 +118,9 @@ protected:
 
 private:
     void record(const TrapTableEntry& entry);
+
+    // The host serialises translations, so one current input serves every translator.
+    static const TranslatorInput* s_current;
 
     bool m_flag;
     bool m_matched = false;

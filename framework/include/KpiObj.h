@@ -15,16 +15,25 @@ public:
     void SetByteArray(const void* bytes, size_t length);
     // The stored bytes (null when empty) and their count.
     const uint8_t* GetByteArray(size_t& length) const;
+    size_t ByteCount() const { return m_bytes.size() - m_start; }
     void Clear();
-    // Puts `prefix` bytes (zero-filled) in front of the first `keep` stored bytes, dropping the rest, and
-    // returns the start for the caller to fill; null (value unchanged) when out of memory. Lets a value be
-    // wrapped in place instead of copied out and back.
-    uint8_t* Reframe(size_t prefix, size_t keep);
+    // Puts `prefix` bytes in front of the first `keep` stored bytes, dropping the rest, and returns the start
+    // for the caller to fill: every one of the prefix bytes is the caller's to write. Null (value unchanged)
+    // when out of memory. Lets a value be wrapped in place instead of copied out and back.
+    uint8_t* Reframe(size_t prefix, size_t keep) {
+        if (prefix > m_start || keep < ByteCount()) return reframeSlow(prefix, keep);
+        // The whole value stays, the prefix goes into the room in front of it.
+        m_start -= prefix;
+        ++m_generation;
+        return m_bytes.data() + m_start;
+    }
     // Counts every SetByteArray, so the framework can tell whether a translator stored a value.
     uint64_t Generation() const { return m_generation; }
 
 private:
-    // A stored value keeps this much zeroed room in front of it, enough for the trap message's header and
+    uint8_t* reframeSlow(size_t prefix, size_t keep);
+
+    // A stored value keeps this much room in front of it, enough for the trap message's header and
     // PDU prefix, so that Reframe wraps it where it lies: no second allocation, no move of the value.
     static constexpr size_t kHeadroom = 32;
 

@@ -53,7 +53,9 @@ public:
     void setModemBaseTime(unsigned int modem, unsigned long baseTime);
     void printBuf(const char* title, int kpiType, const void* bytes, size_t length) const;
 
-    BaseTranslator* getTranslator(int kpiType) const;
+    BaseTranslator* getTranslator(int kpiType) const {
+        return kpiType < 0 || kpiType >= m_kpiCount ? nullptr : m_table[static_cast<size_t>(kpiType)];
+    }
 
 protected:
     // Stores a translator in its slot; the table owns it from then on.
@@ -68,4 +70,6 @@ private:
     std::vector<BaseTranslator*> m_table;
     std::unique_ptr<TranslatorConfig> m_config;
     unsigned long m_modemBaseTime = 0;
+    // The input of the translation under way, kept between calls so that it is not built afresh for each.
+    TranslatorInput m_input;
 };

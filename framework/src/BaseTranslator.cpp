@@ -9,10 +9,7 @@
 #include "base/RecordReader.h"
 #include "mdmi_platform/export.h"
 
-namespace {
-// The host serialises translations, so one current input serves every translator.
-const TranslatorInput* g_current = nullptr;
-}  // namespace
+MDMI_EXPORT const TranslatorInput* BaseTranslator::s_current = nullptr;
 
 MDMI_EXPORT BaseTranslator::BaseTranslator(bool flag) : m_flag(flag) {}
 MDMI_EXPORT BaseTranslator::~BaseTranslator() = default;
@@ -24,21 +21,13 @@ MDMI_EXPORT int BaseTranslator::Query(KpiObj& kpiObj) {
     return 1;
 }
 
-MDMI_EXPORT void BaseTranslator::SetCurrentInput(const TranslatorInput* input) { g_current = input; }
-MDMI_EXPORT const TranslatorInput* BaseTranslator::CurrentInput() { return g_current; }
-
-MDMI_EXPORT void BaseTranslator::beginTranslation() {
-    m_result = true;
-    m_matched = false;
-    m_skipped = false;
-}
 
 void BaseTranslator::record(const TrapTableEntry& entry) {
     if (std::find(m_trapTable.begin(), m_trapTable.end(), entry) == m_trapTable.end()) m_trapTable.push_back(entry);
 }
 
 MDMI_EXPORT int BaseTranslator::CheckICD(TRAP_TYPE type, uint32_t id) {
-    const TranslatorInput* in = g_current;
+    const TranslatorInput* in = s_current;
     if (in == nullptr) {
         record({KPI_SOURCE_ICD, type, id, std::string()});
         return 0;
@@ -53,7 +42,7 @@ MDMI_EXPORT int BaseTranslator::CheckICD(TRAP_TYPE type, uint32_t id) {
 }
 
 MDMI_EXPORT int BaseTranslator::CheckEmMsg(const char* name) {
-    const TranslatorInput* in = g_current;
+    const TranslatorInput* in = s_current;
     if (in == nullptr) {
         record({KPI_SOURCE_EM, TRAP_TYPE_NONE, 0, name == nullptr ? "" : name});
         return 0;
@@ -66,7 +55,7 @@ MDMI_EXPORT int BaseTranslator::CheckEmMsg(const char* name) {
 }
 
 MDMI_EXPORT int BaseTranslator::CheckMsg(KPI_SOURCE_TYPE source, uint32_t id) {
-    const TranslatorInput* in = g_current;
+    const TranslatorInput* in = s_current;
     if (in == nullptr) {
         record({source, TRAP_TYPE_NONE, id, std::string()});
         return 0;
@@ -76,37 +65,40 @@ MDMI_EXPORT int BaseTranslator::CheckMsg(KPI_SOURCE_TYPE source, uint32_t id) {
     return 1;
 }
 
+MDMI_EXPORT const IcdFrameView* BaseTranslator::CheckICDFrame(TRAP_TYPE type, uint32_t id) {
+    return (CheckICD(type, id) & 1) ? &s_current->icd : nullptr;
+}
 MDMI_EXPORT const uint8_t* BaseTranslator::GetICDMsgPtr() const {
-    return g_current != nullptr && g_current->icdValid ? g_current->icd.body : nullptr;
+    return s_current != nullptr && s_current->icdValid ? s_current->icd.body : nullptr;
 }
 MDMI_EXPORT uint32_t BaseTranslator::GetICDMsgLength() const {
-    return g_current != nullptr && g_current->icdValid ? static_cast<uint32_t>(g_current->icd.bodyLength) : 0;
+    return s_current != nullptr && s_current->icdValid ? static_cast<uint32_t>(s_current->icd.bodyLength) : 0;
 }
 MDMI_EXPORT uint8_t BaseTranslator::GetICDVersion() const {
-    return g_current != nullptr && g_current->icdValid ? g_current->icd.version : 0;
+    return s_current != nullptr && s_current->icdValid ? s_current->icd.version : 0;
 }
 MDMI_EXPORT uint16_t BaseTranslator::GetICDFrameNumber() const {
-    return g_current != nullptr && g_current->icdValid ? g_current->icd.frameNumber : 0;
+    return s_current != nullptr && s_current->icdValid ? s_current->icd.frameNumber : 0;
 }
 MDMI_EXPORT uint64_t BaseTranslator::GetICDTimestamp() const {
-    return g_current != nullptr && g_current->icdValid ? g_current->icd.timestamp : 0;
+    return s_current != nullptr && s_current->icdValid ? s_current->icd.timestamp : 0;
 }
 
 MDMI_EXPORT const uint8_t* BaseTranslator::GetTranslateData() const {
-    return g_current != nullptr && g_current->source == KPI_SOURCE_AP ? g_current->data : nullptr;
+    return s_current != nullptr && s_current->source == KPI_SOURCE_AP ? s_current->data : nullptr;
 }
 MDMI_EXPORT int BaseTranslator::GetTranslateDataVersion() const {
     const uint8_t* d = GetTranslateData();
     if (d == nullptr) return 0;
-    return static_cast<int>(RecordReader(d, g_current->length).u32(0));  // 0 when shorter than 4 bytes
+    return static_cast<int>(RecordReader(d, s_current->length).u32(0));  // 0 when shorter than 4 bytes
 }
 MDMI_EXPORT uint32_t BaseTranslator::GetTranslateDataLength() const {
-    return GetTranslateData() != nullptr ? static_cast<uint32_t>(g_current->length) : 0;
+    return GetTranslateData() != nullptr ? static_cast<uint32_t>(s_current->length) : 0;
 }
 
 MDMI_EXPORT const uint8_t* BaseTranslator::GetRawData(uint32_t& length) const {
     length = 0;
-    const TranslatorInput* in = g_current;
+    const TranslatorInput* in = s_current;
     if (in == nullptr) return nullptr;
     switch (in->source) {
         case KPI_SOURCE_AP:
@@ -128,14 +120,14 @@ MDMI_EXPORT const uint8_t* BaseTranslator::GetRawData(uint32_t& length) const {
 }
 
 MDMI_EXPORT uint8_t BaseTranslator::GetEventSimId() const {
-    if (g_current == nullptr) return 0;
-    if (g_current->source == KPI_SOURCE_EM && g_current->em != nullptr)
-        return static_cast<uint8_t>(g_current->em->simIndex());
-    return g_current->simId;
+    if (s_current == nullptr) return 0;
+    if (s_current->source == KPI_SOURCE_EM && s_current->em != nullptr)
+        return static_cast<uint8_t>(s_current->em->simIndex());
+    return s_current->simId;
 }
 
 MDMI_EXPORT const EmMessage* BaseTranslator::GetEmMessage() const {
-    return g_current != nullptr && g_current->source == KPI_SOURCE_EM ? g_current->em : nullptr;
+    return s_current != nullptr && s_current->source == KPI_SOURCE_EM ? s_current->em : nullptr;
 }
 
 MDMI_EXPORT int32_t BaseTranslator::GET_INT_(const char* path, bool) const {

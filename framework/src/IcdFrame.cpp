@@ -1,6 +1,6 @@
 #include "IcdFrame.h"
 
-#include "base/RecordReader.h"
+#include "IcdFrameReader.h"
 #include "mdmi_platform/export.h"
 
 namespace {
@@ -11,25 +11,7 @@ void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
 }  // namespace
 
 MDMI_EXPORT bool ParseIcdFrame(const uint8_t* frame, size_t length, IcdFrameView& view) {
-    view = IcdFrameView{};
-    if (frame == nullptr || length < kIcdFrameHeaderSize) return false;
-    const uint8_t payloadType = frame[0] & 0x0F;
-    view.isRecord = payloadType == kIcdPayloadRecord;
-    view.headerVersion = static_cast<uint8_t>(frame[0] >> 4);
-    // Only records and events of header version 1 or 2 have a known layout.
-    if (payloadType > kIcdPayloadRecord || (!view.isRecord && view.headerVersion != 1 && view.headerVersion != 2))
-        return false;
-    RecordReader header(frame, kIcdFrameHeaderSize);
-    view.version = header.u8(1);
-    const uint16_t declared = header.u16(2);
-    const bool v1Event = !view.isRecord && view.headerVersion == 1;
-    view.id = header.u16(v1Event ? 4 : 6);
-    view.frameNumber = header.u16(v1Event ? 6 : 4);
-    view.timestamp = header.u64(8);
-    const size_t delivered = length - kIcdFrameHeaderSize;
-    view.bodyLength = declared < delivered ? declared : delivered;
-    view.body = view.bodyLength > 0 ? frame + kIcdFrameHeaderSize : nullptr;
-    return true;
+    return ReadIcdFrame(frame, length, view);
 }
 
 MDMI_EXPORT std::vector<uint8_t> MakeIcdFrame(bool isRecord, uint8_t headerVersion, uint8_t version, uint16_t id,

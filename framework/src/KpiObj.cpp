@@ -35,12 +35,11 @@ MDMI_EXPORT void KpiObjVal::Clear() {
     m_start = 0;
 }
 
-MDMI_EXPORT uint8_t* KpiObjVal::Reframe(size_t prefix, size_t keep) {
+MDMI_EXPORT uint8_t* KpiObjVal::reframeSlow(size_t prefix, size_t keep) {
     keep = std::min(keep, m_bytes.size() - m_start);
     if (prefix <= m_start) {
         // In the room in front of the value.
         const size_t start = m_start - prefix;
-        std::memset(m_bytes.data() + start, 0, prefix);
         m_bytes.resize(m_start + keep);
         m_start = start;
     } else {
@@ -49,7 +48,6 @@ MDMI_EXPORT uint8_t* KpiObjVal::Reframe(size_t prefix, size_t keep) {
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
-        std::memset(m_bytes.data(), 0, prefix);
         m_bytes.resize(prefix + keep);
         m_start = 0;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "EmMessage.h"
+#include "IcdFrameReader.h"
 #include "base/HexText.h"
 #include "mdmi_platform/export.h"
 #include "mdmi_platform/wall_clock.h"
@@ -57,11 +58,6 @@ MDMI_EXPORT ObjId* TranslatorManagerBase::getObjId(int kpiType) {
     return t == nullptr ? nullptr : t->objId();
 }
 
-MDMI_EXPORT BaseTranslator* TranslatorManagerBase::getTranslator(int kpiType) const {
-    if (kpiType < 0 || kpiType >= m_kpiCount) return nullptr;
-    return m_table[static_cast<size_t>(kpiType)];
-}
-
 MDMI_EXPORT void TranslatorManagerBase::setTranslator(int kpiType, BaseTranslator* translator) {
     if (kpiType < 0 || kpiType >= m_kpiCount) {
         delete translator;
@@ -96,9 +92,15 @@ MDMI_EXPORT int TranslatorManagerBase::translateKpi(int kpiType, unsigned long i
     BaseTranslator* t = getTranslator(kpiType);
     if (t == nullptr) return TRANSLATE_NOT_MINE;
 
-    TranslatorInput in;
+    // The input is set member by member, each one the source reads: the ICD view is read only when valid,
+    // so it is not cleared for the other sources.
+    TranslatorInput& in = m_input;
     in.source = source;
     in.id = id;
+    in.data = nullptr;
+    in.length = 0;
+    in.icdValid = false;
+    in.em = nullptr;
     in.simId = context == nullptr ? 0 : static_cast<const TranslateContext*>(context)->simId;
     switch (source) {
         case KPI_SOURCE_EM:
@@ -108,7 +110,7 @@ MDMI_EXPORT int TranslatorManagerBase::translateKpi(int kpiType, unsigned long i
         case KPI_SOURCE_ICD:
             in.data = static_cast<const uint8_t*>(data);
             in.length = data == nullptr ? 0 : length;
-            in.icdValid = ParseIcdFrame(in.data, in.length, in.icd);
+            in.icdValid = ReadIcdFrame(in.data, in.length, in.icd);
             break;
         case KPI_SOURCE_AP:
         case KPI_SOURCE_PLUGIN:

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "AsnEncoder.h"
+#include "CellReselectionEventType.h"
+#include "DeviceName.h"
 #include "EmMessage.h"
 #include "IcdFrame.h"
 #include "KpiObj.h"
 #include "support/PluginHarness.h"
+#include "der_encoder.h"
 #include "translators/common/KpiTypes.h"
 
 TEST(IcdFrame, HeaderFieldsByPayloadTypeAndVersion) {
@@ -69,6 +74,47 @@ TEST(KpiObj, CopiesAndCountsEveryStore) {
     obj.SetByteArray(nullptr, 5);
     EXPECT_EQ(obj.GetByteArray(n), nullptr);
     EXPECT_EQ(obj.Generation(), 2u);
+}
+
+namespace {
+
+int AppendTo(const void* p, size_t n, void* key) {
+    auto* out = static_cast<std::vector<uint8_t>*>(key);
+    out->insert(out->end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    return 0;
+}
+
+// What asn1c's own encoder writes, through its output callback.
+std::vector<uint8_t> DerOf(asn_TYPE_descriptor_t& type, void* value) {
+    std::vector<uint8_t> out;
+    return der_encode(&type, value, AppendTo, &out).encoded < 0 ? std::vector<uint8_t>() : out;
+}
+
+}  // namespace
+
+// Short and long values (a long one does not fit the encoder's fixed buffer and is counted first) come out
+// as asn1c writes them; a value that does not encode gives null and marks the failure once.
+TEST(AsnEncoder, EncodingsOfEveryLengthAndFailures) {
+    AsnEncoder::TakeFailure();
+    for (size_t n : {size_t{0}, size_t{5}, size_t{4000}, size_t{4096}, size_t{70000}}) {
+        std::string text(n, 'k');
+        DeviceName_t name{};
+        name.buf = n == 0 ? nullptr : reinterpret_cast<uint8_t*>(text.data());  // an empty one without a buffer
+        name.size = static_cast<int>(n);
+        const std::vector<uint8_t> expected = DerOf(asn_DEF_DeviceName, &name);
+        ASSERT_FALSE(expected.empty());
+        size_t length = 0;
+        const unsigned char* bytes = AsnEncoder::Encode(&asn_DEF_DeviceName, &name, length);
+        ASSERT_NE(bytes, nullptr) << n;
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + length), expected) << n;
+        EXPECT_FALSE(AsnEncoder::TakeFailure()) << n;
+    }
+    CellReselectionEventType_t nothing{};  // a CHOICE with no alternative present does not encode
+    size_t length = 1;
+    EXPECT_EQ(AsnEncoder::Encode(&asn_DEF_CellReselectionEventType, &nothing, length), nullptr);
+    EXPECT_EQ(length, 0u);
+    EXPECT_TRUE(AsnEncoder::TakeFailure());
+    EXPECT_FALSE(AsnEncoder::TakeFailure());
 }
 
 TEST(TranslateTime, ZeroIsFilledFromTheModemBaseTimeForIcdInputs) {

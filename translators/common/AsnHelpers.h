@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "AsnEncoder.h"
 #include "KpiObj.h"
@@ -23,7 +24,10 @@ public:
         std::memset(&m_value, 0, sizeof m_value);
     }
     ~AsnValue() {
-        if (m_descriptor != nullptr) AsnEncoder::FreeAsnBuf(m_descriptor, &m_value);
+        // A native INTEGER, ENUMERATED, BOOLEAN or REAL holds nothing on the heap: there is nothing to release.
+        if constexpr (!std::is_scalar_v<T>) {
+            if (m_descriptor != nullptr) AsnEncoder::FreeAsnBuf(m_descriptor, &m_value);
+        }
     }
     AsnValue(const AsnValue&) = delete;
     AsnValue& operator=(const AsnValue&) = delete;

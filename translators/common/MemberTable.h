@@ -312,6 +312,8 @@ bool ApplyOctets(R& r, T& v, const Row<T>& row) {
 // Fills v from the rows in order. False: the input yields nothing (or an allocation failed: r.failed()).
 template <typename T, typename R, size_t N>
 bool FillRows(R& r, T& v, const Row<T> (&rows)[N]) {
+    // Unrolled, a constant table's rows fold into the reads they name: no walk over the table at run time.
+#pragma GCC unroll 16
     for (const Row<T>& row : rows) {
         if (row.kind == Row<T>::OctetString) {
             if (!detail::ApplyOctets(r, v, row)) return false;

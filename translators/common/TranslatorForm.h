@@ -73,26 +73,30 @@ constexpr Input Em(const char* name, Nothing via = ClearResult) {
 // What the check of an input found.
 enum class Selected { NotMine, Nothing, Body };
 
-// Makes the input's check; for a record of ours hands out the bounded body. A null body yields nothing
+// Makes the input's check; for a record of ours hands out the bounded body and its version (the ICD record
+// or event version, or the AP record's data version; 0 for the other inputs). A null body yields nothing
 // whatever the version; another version is not ours.
-inline Selected Select(BaseTranslator& t, const Input& in, const uint8_t*& data, size_t& length) {
+inline Selected Select(BaseTranslator& t, const Input& in, const uint8_t*& data, size_t& length, int& version) {
+    version = 0;
     switch (in.kind) {
         case Input::IcdRecord:
         case Input::IcdEvent: {
             const TRAP_TYPE type = in.kind == Input::IcdRecord ? TRAP_TYPE_ICD_RECORD : TRAP_TYPE_ICD_EVENT;
-            if (!(t.CheckICD(type, in.id) & 1)) return Selected::NotMine;
-            data = t.GetICDMsgPtr();
+            const IcdFrameView* frame = t.CheckICDFrame(type, in.id);  // one call for body, length and version
+            if (frame == nullptr) return Selected::NotMine;
+            data = frame->body;
             if (data == nullptr) return Selected::Nothing;
-            if (in.version != Input::kAnyVersion && t.GetICDVersion() != in.version) return Selected::NotMine;
-            length = t.GetICDMsgLength();
+            version = frame->version;
+            if (in.version != Input::kAnyVersion && version != in.version) return Selected::NotMine;
+            length = frame->bodyLength;
             return Selected::Body;
         }
         case Input::ApMessage:
             // An AP record reads its version first; an empty one has version 0.
             if (!(t.CheckMsg(KPI_SOURCE_AP, in.id) & 1)) return Selected::NotMine;
             data = t.GetTranslateData();
-            if (in.version != Input::kAnyVersion && t.GetTranslateDataVersion() != in.version)
-                return Selected::NotMine;
+            version = t.GetTranslateDataVersion();
+            if (in.version != Input::kAnyVersion && version != in.version) return Selected::NotMine;
             length = t.GetTranslateDataLength();
             return Selected::Body;
         case Input::EmMessage:
@@ -101,6 +105,11 @@ inline Selected Select(BaseTranslator& t, const Input& in, const uint8_t*& data,
             return (t.CheckMsg(KPI_SOURCE_PLUGIN, in.id) & 1) ? Selected::Body : Selected::NotMine;
     }
     return Selected::NotMine;
+}
+
+inline Selected Select(BaseTranslator& t, const Input& in, const uint8_t*& data, size_t& length) {
+    int version = 0;
+    return Select(t, in, data, length, version);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -126,7 +135,8 @@ template <typename T, typename Fill>
 bool Translate(BaseTranslator& t, KpiObj& kpiObj, const Input& in, Nothing via, Fill&& fill) {
     const uint8_t* data = nullptr;
     size_t length = 0;
-    switch (Select(t, in, data, length)) {
+    int version = 0;
+    switch (Select(t, in, data, length, version)) {
         case Selected::NotMine: return false;
         case Selected::Nothing: ReportNothing(t, via); return true;
         case Selected::Body: break;
@@ -140,7 +150,6 @@ bool Translate(BaseTranslator& t, KpiObj& kpiObj, const Input& in, Nothing via, 
         }
     } else {
         if constexpr (std::is_invocable_v<Fill&, Reader&, T&>) {
-            const int version = in.kind == Input::ApMessage ? t.GetTranslateDataVersion() : t.GetICDVersion();
             Reader r(t, data, length, &failed, version);
             Conclude<T>(t, kpiObj, via, r, &failed, fill);
         }
@@ -159,6 +168,21 @@ auto FromRows(const Row<T> (&rows)[N]) {
 template <typename T, size_t N>
 void TranslateRows(BaseTranslator& t, KpiObj& kpiObj, const Input& in, const Row<T> (&rows)[N]) {
     detail::Translate<T>(t, kpiObj, in, in.via, FromRows(rows));
+}
+
+// The same for a translator's own constant table, named at compile time: each row folds into the read it
+// names, so the table is not walked at run time.
+template <typename T, const auto& Rows>
+struct TableFill {
+    template <typename R>
+    [[gnu::flatten]] bool operator()(R& r, T& v) const {
+        return FillRows(r, v, Rows);
+    }
+};
+
+template <typename T, const auto& Rows>
+void TranslateTable(BaseTranslator& t, KpiObj& kpiObj, const Input& in) {
+    detail::Translate<T>(t, kpiObj, in, in.via, TableFill<T, Rows>{});
 }
 
 template <typename T, typename Fill>
@@ -192,7 +216,7 @@ void TranslateChain(BaseTranslator& t, KpiObj& kpiObj, Nothing via, const Link<F
     MDMI_TRANSLATOR(name) {                                                     \
         using namespace ::mdmi::form;                                           \
         static constexpr Row<T> kRows[] = {__VA_ARGS__};                        \
-        TranslateRows<T>(*this, kpiObj, input, kRows);                          \
+        TranslateTable<T, kRows>(*this, kpiObj, input);                         \
     }
 
 // A translator whose MDMI type is one INTEGER or ENUMERATED: its source, then its guards.
