@@ -17,14 +17,13 @@
 #include "PhichDecodingResults.h"
 #include "PhichReport.h"
 #include "translators/common/EntryList.h"
+#include "translators/common/RefusedInput.h"
 #include "translators/common/TranslatorForm.h"
 #include "translators/downlink_phy/DlPhyLayout.h"
 
 namespace {
 
 using namespace mdmi::form;
-using mdmi::AppendNew;
-using mdmi::AsnValue;
 using dlphy::E32;
 using dlphy::E64;
 using dlphy::EntryFrame;
@@ -193,35 +192,12 @@ MDMI_VALUE(pdcchReport, PdcchReport_t, Record(dlphy::kPdcchRecord), [](Reader& r
 
 // An empty PDCCH record gives no statistics and, unlike the other PDCCH translators, tells the base
 // nothing.
-MDMI_TRANSLATOR(pdcchStatistics) {
-    using namespace mdmi::form;
-    const Input input = Record(dlphy::kPdcchRecord);
-    const uint8_t* data = nullptr;
-    size_t length = 0;
-    switch (Select(*this, input, data, length)) {
-        case Selected::NotMine: return;
-        case Selected::Nothing: ReportNothing(*this, input.via); return;
-        case Selected::Body: break;
-    }
-    bool failed = false;
-    Reader r(*this, data, length, &failed);
-    const uint32_t w = r.u32(0);
-    if (!r.ok()) {
-        ReportNothing(*this, input.via);
-        return;
-    }
-    const uint64_t count = EntryCount(w);
-    if (count == 0) return;
-    AsnValue<PdcchStatistics_t> value(asnDescriptor());
-    const bool filled = FillRows(r, *value, kPdcchStatisticsHeader) &&
-                        FillList(r, value->entries.list, kFirstEntry, 8, count, kPdcchStatisticsEntry);
-    if (failed) return;
-    if (!filled) {
-        ReportNothing(*this, input.via);
-        return;
-    }
-    value.encodeInto(kpiObj);
-}
+MDMI_VALUE(pdcchStatistics, PdcchStatistics_t, Record(dlphy::kPdcchRecord), [](Reader& r, PdcchStatistics_t& v) {
+    const uint64_t count = EntryCount(r.u32(0));
+    if (r.ok() && count == 0) return Refuse(r);
+    return FillRows(r, v, kPdcchStatisticsHeader) &&
+           FillList(r, v.entries.list, kFirstEntry, 8, count, kPdcchStatisticsEntry);
+})
 
 // "3 choice (1 or 2: g0[0], g0[1-3], g0[4-8]); 4 the same of g1": e[30-31] = 1 gives group 0 only, 2 both
 // groups, any other value neither.
