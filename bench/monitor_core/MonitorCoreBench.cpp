@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/PlainFiles.h"
 #include "bench/common/RatioReport.h"
 #include "monitor_core/MonitorTestSupport.h"
 #include "libmdmonitor/core/MonitorCore.h"
@@ -155,12 +156,7 @@ void BM_PlainRead(benchmark::State& state) {
     const RecordedFile& file = Recorded();
     std::vector<uint8_t> buffer(0x10000);
     for (auto _ : state) {
-        const int fd = open(file.path.c_str(), O_RDONLY);
-        uint64_t sum = 0;
-        ssize_t n;
-        while ((n = read(fd, buffer.data(), buffer.size())) > 0) sum += buffer[0];
-        close(fd);
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(mdmi_bench::ReadWholeFile(file.path, buffer));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/PlainFiles.h"
 #include "bench/common/RatioReport.h"
 #include "libmdmonitor/core/MonitorLog.h"
 #include "libmdmonitor/replay/DHLStreamPlayer.h"
@@ -61,30 +62,10 @@ const File& Garbage() {
     return file;
 }
 
-// The player prints its end-of-file notice on standard output, where the report goes.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, STDOUT_FILENO);
-        close(devnull);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-
-private:
-    int m_saved = -1;
-};
-
 void Play(benchmark::State& state, const File& file) {
     libmdmonitor::monitorDebugLevel = ANDROID_LOG_SILENT;
     for (auto _ : state) {
-        QuietStdout quiet;
+        mdmi_bench::QuietStdout quiet;
         libmdmonitor::DHLStreamPlayer player;
         player.OpenFile(file.path.c_str(), 0);
         uint8_t type = 0;
@@ -100,12 +81,7 @@ void Play(benchmark::State& state, const File& file) {
 void Read(benchmark::State& state, const File& file) {
     std::vector<uint8_t> buffer(libmdmonitor::DHLStreamPlayer::kReadBufferSize);
     for (auto _ : state) {
-        const int fd = open(file.path.c_str(), O_RDONLY);
-        uint64_t sum = 0;
-        ssize_t n;
-        while ((n = read(fd, buffer.data(), buffer.size())) > 0) sum += buffer[0];
-        close(fd);
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(mdmi_bench::ReadWholeFile(file.path, buffer));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * file.size));
 }

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/common/PlainFiles.h"
 #include "bench/common/RatioReport.h"
 #include "IcdFrame.h"
 #include "base/RecordReader.h"
@@ -89,33 +90,8 @@ Capture& TheCapture() {
     return capture;
 }
 
-// The DHL player prints its end-of-file notices on standard output, where the benchmark's report goes; they
-// go nowhere while a capture is read.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            dup2(devnull, STDOUT_FILENO);
-            close(devnull);
-        }
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        if (m_saved >= 0) {
-            dup2(m_saved, STDOUT_FILENO);
-            close(m_saved);
-        }
-    }
-
-private:
-    int m_saved = -1;
-};
-
 uint64_t ReadAll(const std::string& path) {
-    QuietStdout quiet;
+    mdmi_bench::QuietStdout quiet;
     libmdmonitor::DHLStreamPlayer player;
     player.OpenFile(path.c_str(), 0);
     uint8_t type = 0;
@@ -167,7 +143,7 @@ public:
 
     PluginInputs(const std::string& path, const libmdmonitor::FrameDecoder& decoder, const KpiRouter& router,
                  uint64_t baseMicros) {
-        QuietStdout quiet;
+        mdmi_bench::QuietStdout quiet;
         libmdmonitor::DHLStreamPlayer player;
         player.OpenFile(path.c_str(), 0);
         uint8_t type = 0;
@@ -308,7 +284,7 @@ void BM_ReplayWholeRoad(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         int status = 0;
         {
-            QuietStdout quiet;
+            mdmi_bench::QuietStdout quiet;
             KpiOutput out(sinkFd, false);
             status = RunReplay(o, out, sink, &report);
         }
@@ -373,7 +349,7 @@ void BM_ReplayOta(benchmark::State& state) {
         ReplayReport report;
         int status = 0;
         {
-            QuietStdout quiet;
+            mdmi_bench::QuietStdout quiet;
             KpiOutput out(sinkFd, false);
             status = RunReplay(o, out, sink, &report);
         }
