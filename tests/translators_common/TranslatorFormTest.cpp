@@ -115,8 +115,9 @@ TEST(TranslatorForm, OptionalMembersGuardsAndOutcomes) {
         {&EmbmsSessionStartEvent_t::sessionId, U16(2)},
         NothingWhen(U8(1), 255),
     };
-    LocalTranslator t(&asn_DEF_EmbmsSessionStartEvent,
-                      [](BaseTranslator& self, KpiObj& obj) { TranslateRows(self, obj, Event(0x7001, Skip), kRows); });
+    LocalTranslator t(&asn_DEF_EmbmsSessionStartEvent, [](BaseTranslator& self, KpiObj& obj) {
+        TranslateTable<EmbmsSessionStartEvent_t, kRows>(self, obj, Event(0x7001, Skip));
+    });
     IcdInput ok(false, 0x7001, 1, {0, 1, 0x34, 0x12});
     Result r = Translate(t, &ok.in);
     ASSERT_TRUE(r.value);

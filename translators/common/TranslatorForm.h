@@ -165,13 +165,8 @@ auto FromRows(const Row<T> (&rows)[N]) {
     return [&rows](auto& r, T& v) { return FillRows(r, v, rows); };
 }
 
-template <typename T, size_t N>
-void TranslateRows(BaseTranslator& t, KpiObj& kpiObj, const Input& in, const Row<T> (&rows)[N]) {
-    detail::Translate<T>(t, kpiObj, in, in.via, FromRows(rows));
-}
-
-// The same for a translator's own constant table, named at compile time: each row folds into the read it
-// names, so the table is not walked at run time.
+// A translator's own constant table, named at compile time: each row folds into the read it names, so the
+// table is not walked at run time.
 template <typename T, const auto& Rows>
 struct TableFill {
     template <typename R>
