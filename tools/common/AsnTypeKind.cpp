@@ -90,6 +90,28 @@ int AsnChoicePresent(const asn_TYPE_descriptor_t* t, const void* value) {
     }
 }
 
+size_t AsnStructSize(asn_TYPE_descriptor_t* type) {
+    const AsnKind kind = AsnKindOf(type);  // resolves a derived type's operations and specifics first
+    const void* specs = type->specifics;
+    switch (kind) {
+        case AsnKind::Sequence:
+            return specs != nullptr ? static_cast<size_t>(static_cast<const asn_SEQUENCE_specifics_t*>(specs)->struct_size) : 0;
+        case AsnKind::Choice:
+            return specs != nullptr ? static_cast<size_t>(static_cast<const asn_CHOICE_specifics_t*>(specs)->struct_size) : 0;
+        case AsnKind::List:
+            return specs != nullptr ? static_cast<size_t>(static_cast<const asn_SET_OF_specifics_t*>(specs)->struct_size) : 0;
+        case AsnKind::NativeInt: return sizeof(long);
+        case AsnKind::BigInt: return sizeof(INTEGER_t);
+        case AsnKind::Boolean: return sizeof(BOOLEAN_t);
+        case AsnKind::Utf8:
+        case AsnKind::Octets: return sizeof(OCTET_STRING_t);
+        case AsnKind::Bits: return sizeof(BIT_STRING_t);
+        case AsnKind::Null: return sizeof(NULL_t);
+        case AsnKind::Other: return 0;
+    }
+    return 0;
+}
+
 bool AsnHasNamedNumbers(const asn_TYPE_descriptor_t* type) {
     if (type == nullptr || type->name == nullptr) return false;
     const std::string_view name(type->name);

@@ -3,6 +3,7 @@
 // Shared by the value walk (AsnValueText) and the CSV flattening.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,9 @@ enum class AsnKind { Sequence, Choice, List, NativeInt, BigInt, Boolean, Utf8, O
 
 // A type defined as another type is resolved to the base's kind (its descriptor takes the base's operations).
 AsnKind AsnKindOf(asn_TYPE_descriptor_t* type);
+
+// The size of the type's top-level structure; 0 when the descriptor does not tell.
+size_t AsnStructSize(asn_TYPE_descriptor_t* type);
 
 // The member's value inside its container; null when an optional pointer member is absent.
 const void* AsnMemberValue(const asn_TYPE_member_t& member, const void* container);

@@ -126,14 +126,17 @@ bool KpiPrinter::AppendValue(KpiTexts& kpi, const asn_TYPE_descriptor_t* type, c
         return true;
     }
     kpi.hasLast = false;
-    if (!m_decoded.Decode(d, trap.value, trap.valueLength)) {
-        m_decoded.Release();
-        m_problem = std::string("does not decode as ") + d->name;
-        return false;
-    }
+    const AsnTextStyle style = m_format == KpiFormat::Json ? AsnTextStyle::Json : AsnTextStyle::Text;
     const size_t at = out.size();
-    AppendAsnValue(d, m_decoded.value(), m_format == KpiFormat::Json ? AsnTextStyle::Json : AsnTextStyle::Text, out);
-    m_decoded.Release();
+    if (!m_derText.Append(d, trap.value, trap.valueLength, style, out)) {
+        if (!m_decoded.Decode(d, trap.value, trap.valueLength)) {
+            m_decoded.Release();
+            m_problem = std::string("does not decode as ") + d->name;
+            return false;
+        }
+        AppendAsnValue(d, m_decoded.value(), style, out);
+        m_decoded.Release();
+    }
     kpi.hasLast = true;
     kpi.lastValue.assign(value.data(), value.size());
     kpi.lastText.assign(out, at, std::string::npos);

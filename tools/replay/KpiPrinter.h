@@ -10,6 +10,7 @@
 
 #include "TranslatorManagerBase.h"
 #include "tools/common/AsnDecodedValue.h"
+#include "tools/common/AsnDerText.h"
 #include "tools/common/KpiRouter.h"
 #include "tools/common/TrapMessage.h"
 #include "tools/replay/KpiOutput.h"
@@ -71,7 +72,8 @@ private:
     const TranslatorManagerBase& m_manager;
     std::string m_line;
     std::string m_problem;
-    AsnDecodedValue m_decoded;
+    AsnDerText m_derText;
+    AsnDecodedValue m_decoded;  // for what the DER reading leaves
     std::vector<KpiTexts> m_kpis;  // by kpiType
     KpiTexts m_unlisted;
     InputTexts m_input;
