@@ -85,6 +85,8 @@ public:
     // and a source that cannot go back ends at its end.
     bool OpenStream(DHLStreamSource* source, int autoRewind);
     // The next frame's payload (valid until the next call) with its type and length; null at the end.
+    // frameType is written only when it differs from the frame's type, so it is read: an initialized
+    // variable.
     const uint8_t* GetFrame(uint8_t& frameType, size_t& len) {
         const uint8_t* payload = NextFrameOfRun(frameType, len);
         return payload != nullptr ? payload : FindFrame(frameType, len);
