@@ -67,6 +67,7 @@ bool DHLStreamPlayer::OpenStream(DHLStreamSource* source, int rewind) {
 
 void DHLStreamPlayer::Reset(int rewind) {
     m_runPos = m_runEnd = m_runLimit = m_runFrame = nullptr;
+    m_runShapeLimit = 0;
     autoRewind = rewind;
     m_state = kStateSync;
     // A new file starts with nothing buffered from the previous one.
@@ -104,18 +105,20 @@ void DHLStreamPlayer::EnterRun() {
     const int last = m_readLen - static_cast<int>(kSyncWordSize + kHeaderSize);
     m_runLimit = m_readBuf.get() + (last >= 0 ? last + 1 : 0);
     m_runFrame = nullptr;
+    m_runShapeLimit = 0;
 }
 
 void DHLStreamPlayer::LeaveRun() {
     if (m_runPos == nullptr) return;
-    if (m_runFrame != nullptr) {
+    if (const uint8_t* frame = LastFrameOfRun()) {
         // Frames of the run were read in place, with the frame buffer emptied ahead of each.
-        m_frameStart = RunOffset(m_runFrame);
+        m_frameStart = RunOffset(frame);
         m_frameLen = 0;
     }
     m_readPos = static_cast<int>(m_runPos - m_readBuf.get());
     m_offset = m_goodEnd = RunOffset(m_runPos);
     m_runPos = m_runEnd = m_runLimit = m_runFrame = nullptr;
+    m_runShapeLimit = 0;
 }
 
 ssize_t DHLStreamPlayer::ReadInput(uint8_t* buffer, size_t n) {

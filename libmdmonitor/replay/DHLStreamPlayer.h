@@ -85,6 +85,8 @@ public:
     // and a source that cannot go back ends at its end.
     bool OpenStream(DHLStreamSource* source, int autoRewind);
     // The next frame's payload (valid until the next call) with its type and length; null at the end.
+    // frameType is written only when it differs from the frame's type, so it is read: an initialized
+    // variable.
     const uint8_t* GetFrame(uint8_t& frameType, size_t& len) {
         const uint8_t* payload = NextFrameOfRun(frameType, len);
         return payload != nullptr ? payload : FindFrame(frameType, len);
@@ -102,7 +104,10 @@ public:
     // The offset in the stream of the next byte to be looked at.
     uint64_t Offset() const { return m_runPos != nullptr ? RunOffset(m_runPos) : m_offset; }
     // The offset in the stream of the first byte (the sync word) of the frame GetFrame gave last.
-    uint64_t FrameOffset() const { return m_runFrame != nullptr ? RunOffset(m_runFrame) : m_frameStart; }
+    uint64_t FrameOffset() const {
+        const uint8_t* frame = LastFrameOfRun();
+        return frame != nullptr ? RunOffset(frame) : m_frameStart;
+    }
 
     static uint8_t GET_DHL_TLV_HEADER_EVENT_FLAG(uint8_t header) { return header & 0x20; }
 
@@ -116,6 +121,20 @@ private:
     // The frame that follows the last one given, read in place when it lies whole in the run's window with
     // at most one sync word ahead of its header; null for anything else, and outside a run.
     const uint8_t* NextFrameOfRun(uint8_t& frameType, size_t& len);
+    // NextFrameOfRun for a frame of any shape: the frame whose header is where its bytes say.
+    const uint8_t* NextFrameOfAnyShape(const uint8_t* p, uint8_t& frameType, size_t& len);
+    // A frame's shape: its sync word, the event flag of its header byte, its type and its length (its first
+    // 8 bytes under kShapeMask). The frames after the first of a run are expected to have its shape, until
+    // one has not: while they have, a frame's position waits on nothing read from the buffer, and its bytes
+    // are only compared. A capture of mixed shapes pays one failed guess a run.
+    static uint64_t Load8(const uint8_t* p) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static constexpr uint8_t kShapeMask[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0xFF, 0xFF, 0xFF};
+    // After the first frame of a run, with a sync word and without the event flag, taken at p.
+    void ExpectShape(const uint8_t* p, size_t payloadLen);
     // A run of plain frames starts after a frame given with nothing left for the search or the damage
     // account to look at; leaving it brings the cursor, the offsets and the frame buffer up to date, as if
     // each of its frames had gone through FindFrame. Everything but GetFrame's run leaves it first.
@@ -123,6 +142,10 @@ private:
     void LeaveRun();
     uint64_t RunOffset(const uint8_t* at) const {
         return m_runBase + static_cast<uint64_t>(at - m_readBuf.get());
+    }
+    // Where the last frame of the run starts; null before its first.
+    const uint8_t* LastFrameOfRun() const {
+        return m_runShapeLimit != 0 ? m_runPos - m_runShapeStep : m_runFrame;
     }
     // The frame whose header lies at p + header, when plain and whole in the run's window.
     template <size_t header>
@@ -186,6 +209,14 @@ private:
     const uint8_t* m_runEnd = nullptr;    // the end of the bytes read into m_readBuf
     const uint8_t* m_runLimit = nullptr;  // the last place a sync word and a header fit in, plus one
     const uint8_t* m_runFrame = nullptr;  // where the last frame of the run starts; null before its first
+    // The shape expected, the type, payload length and bytes of such a frame, and the last place it fits
+    // in, plus one (0: none expected). While one is expected, the last frame of the run had that shape and
+    // ends at m_runPos, and m_runFrame is not kept.
+    uint64_t m_runShape = 0;
+    uint8_t m_runShapeType = 0;
+    size_t m_runShapeLen = 0;
+    size_t m_runShapeStep = 0;
+    uintptr_t m_runShapeLimit = 0;
     uint64_t m_runBase = 0;               // the stream offset of m_readBuf[0]
 
     // Bytes of refused frames, given to the search again before the read buffer: [m_againPos, end).
@@ -213,11 +244,25 @@ private:
 };
 
 inline const uint8_t* DHLStreamPlayer::NextFrameOfRun(uint8_t& frameType, size_t& len) {
+    const uint8_t* p = m_runPos;
+    if (__builtin_expect(reinterpret_cast<uintptr_t>(p) < m_runShapeLimit, 1) &&
+        __builtin_expect((Load8(p) & Load8(kShapeMask)) == m_runShape, 1)) {
+        // The type is written only when it changes: a byte store into the caller's variable beside the
+        // cursor's store costs more than the rest of the frame. Where the frame starts follows from the
+        // cursor while the shape is expected (LastFrameOfRun).
+        if (__builtin_expect(frameType != m_runShapeType, 0)) frameType = m_runShapeType;
+        len = m_runShapeLen;
+        m_runPos = p + m_runShapeStep;
+        return p + kSyncWordSize + kHeaderSize;
+    }
+    return NextFrameOfAnyShape(p, frameType, len);
+}
+
+inline const uint8_t* DHLStreamPlayer::NextFrameOfAnyShape(const uint8_t* p, uint8_t& frameType, size_t& len) {
     // At most one sync word, then the header byte, frame type and 16-bit length; the event flag adds a
     // 4-byte prefix. Both choices are branches rather than arithmetic on the bytes: a capture's frames
     // repeat their shape, so they are predicted and the next frame's position waits only on this one's
     // length. The writers put a sync word ahead of every frame.
-    const uint8_t* p = m_runPos;
     if (p >= m_runLimit) return nullptr;  // fewer than a sync word and a header left, or outside a run
     if (__builtin_expect(std::memcmp(p, kSyncWord, kSyncWordSize) == 0, 1))
         return FrameWithHeaderAt<kSyncWordSize>(p, frameType, len);
@@ -244,10 +289,28 @@ inline const uint8_t* DHLStreamPlayer::TakeFrame(const uint8_t* p, uint8_t& fram
     frameType = p[header + 1];
     len = payloadLen;
     const uint8_t* body = p + payload;
+    const bool firstOfRun = m_runFrame == nullptr;
     m_runFrame = p;
     // From the payload on: the next position then waits on the length alone.
     m_runPos = body + payloadLen;
+    if (header == kSyncWordSize && payload == header + kHeaderSize && __builtin_expect(firstOfRun, 0)) {
+        ExpectShape(p, payloadLen);
+    } else {
+        // Not the shape expected: no guesses for the rest of the run.
+        m_runShapeLimit = 0;
+    }
     return body;
+}
+
+inline void DHLStreamPlayer::ExpectShape(const uint8_t* p, size_t payloadLen) {
+    // The frame lies whole in the window and holds more than 8 bytes, so its first 8 are there.
+    m_runShape = Load8(p) & Load8(kShapeMask);
+    m_runShapeType = p[kSyncWordSize + 1];
+    m_runShapeLen = payloadLen;
+    m_runShapeStep = kSyncWordSize + kHeaderSize + payloadLen;
+    // Compared as addresses, so that nothing points past the buffer; the window holds this frame, so the
+    // limit is past its start and not 0.
+    m_runShapeLimit = reinterpret_cast<uintptr_t>(m_runEnd) - m_runShapeStep + 1;
 }
 
 }  // namespace libmdmonitor

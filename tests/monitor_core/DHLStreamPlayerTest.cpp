@@ -423,6 +423,26 @@ Bytes RandomStream(uint32_t seed) {
     return s;
 }
 
+// The same account of what was skipped, field by field.
+void ExpectSameAccount(const DHLStreamDamage& a, const DHLStreamDamage& b) {
+    EXPECT_EQ(a.garbageBytes, b.garbageBytes);
+    EXPECT_EQ(a.garbageRuns, b.garbageRuns);
+    ASSERT_EQ(a.runs.size(), b.runs.size());
+    for (size_t i = 0; i < a.runs.size(); ++i) {
+        EXPECT_EQ(a.runs[i].offset, b.runs[i].offset) << i;
+        EXPECT_EQ(a.runs[i].length, b.runs[i].length) << i;
+        EXPECT_EQ(a.runs[i].cause, b.runs[i].cause) << i;
+        EXPECT_EQ(a.runs[i].headerOffset, b.runs[i].headerOffset) << i;
+        EXPECT_EQ(a.runs[i].declared, b.runs[i].declared) << i;
+    }
+    EXPECT_EQ(a.cutFrame, b.cutFrame);
+    EXPECT_EQ(a.cutOffset, b.cutOffset);
+    EXPECT_EQ(a.cutPresent, b.cutPresent);
+    EXPECT_EQ(a.cutDeclared, b.cutDeclared);
+    EXPECT_EQ(a.tooLong, b.tooLong);
+    EXPECT_EQ(a.firstTooLongOffset, b.firstTooLongOffset);
+}
+
 }  // namespace
 
 // Frames read in place from a full read buffer are the frames, and the account, of the byte-wise reader:
@@ -434,23 +454,88 @@ TEST(DHLStreamPlayerTest, FramesReadInPlaceMatchTheByteWiseReader) {
         const Played byteWise = PlayStream(stream, 1);
         const Played inPlace = PlayStream(stream, DHLStreamPlayer::kReadBufferSize);
         EXPECT_EQ(inPlace.frames, byteWise.frames);
-        const DHLStreamDamage& a = inPlace.damage;
-        const DHLStreamDamage& b = byteWise.damage;
-        EXPECT_EQ(a.garbageBytes, b.garbageBytes);
-        EXPECT_EQ(a.garbageRuns, b.garbageRuns);
-        ASSERT_EQ(a.runs.size(), b.runs.size());
-        for (size_t i = 0; i < a.runs.size(); ++i) {
-            EXPECT_EQ(a.runs[i].offset, b.runs[i].offset) << i;
-            EXPECT_EQ(a.runs[i].length, b.runs[i].length) << i;
-            EXPECT_EQ(a.runs[i].cause, b.runs[i].cause) << i;
-            EXPECT_EQ(a.runs[i].headerOffset, b.runs[i].headerOffset) << i;
-            EXPECT_EQ(a.runs[i].declared, b.runs[i].declared) << i;
+        ExpectSameAccount(inPlace.damage, byteWise.damage);
+    }
+}
+
+// Frames that repeat the shape (sync word, event flag, type, length) of the first frame read in place are
+// expected where the one before ends. Each way a frame can end such a run meets a run of them, at many
+// places relative to the ends of the read buffer; the frames, where they lie and the account are the
+// byte-wise reader's, also for a caller that changes its type variable between frames.
+TEST(DHLStreamPlayerTest, FramesOfOneShapeAndWhatEndsTheirRun) {
+    const Bytes sync = {0xAC, 0xDB, 0xCF, 0xE5};
+    Bytes body(30);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7);
+    const Bytes same = DHLRecord(2, body);
+    const std::vector<Bytes> breaks = {
+        DHLRecord(3, body),                          // another type
+        DHLRecord(2, Bytes(31, 0x11)),               // another length
+        DHLRecord(2, Bytes(286, 0x11)),              // another high byte of the length
+        DHLRecord(2, body, 0x20),                    // the event flag
+        DHLRecord(2, body, 0x01),                    // other header bits: the same shape
+        Cat({{0x00, 0x02, 30, 0x00}, body}),         // no sync word
+        Cat({sync, same}),                           // a repeated sync word
+        Cat({sync, {0x00, 0x02, 0x00, 0x00}}),       // a zero length
+        Cat({{0xAC, 0xDB, 0xCF, 0xE4}, same}),       // a broken sync word
+        Cat({{0x42, 0x42, 0x00, 0x00}, Bytes(9, 0x42)}),  // garbage, refused as a header of 0 bytes
+        Cat({sync, {0x00, 0x02, 0x4C, 0x00}}),       // a false header swallowing the two frames after it
+    };
+    uint32_t x = 11;
+    auto next = [&x](uint32_t n) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x % n;
+    };
+    Bytes stream;
+    for (size_t i = 0; stream.size() < 4 * static_cast<size_t>(DHLStreamPlayer::kReadBufferSize); ++i) {
+        for (uint32_t n = 3 + next(200); n > 0; --n) stream = Cat({stream, same});
+        stream = Cat({stream, breaks[i % breaks.size()]});
+    }
+    const Bytes cut(same.begin(), same.begin() + 20);
+    stream = Cat({stream, same, same, same, cut});  // the last frame cut by the end
+
+    struct Given {
+        Frame frame;
+        uint64_t frameOffset, offset;
+        bool operator==(const Given& o) const {
+            return frame == o.frame && frameOffset == o.frameOffset && offset == o.offset;
         }
-        EXPECT_EQ(a.cutFrame, b.cutFrame);
-        EXPECT_EQ(a.cutOffset, b.cutOffset);
-        EXPECT_EQ(a.cutPresent, b.cutPresent);
-        EXPECT_EQ(a.cutDeclared, b.cutDeclared);
-        EXPECT_EQ(a.tooLong, b.tooLong);
+    };
+    auto play = [&stream](size_t chunk, bool changeType, DHLStreamDamage& damage) {
+        MemorySource source(stream, chunk, false);
+        DHLStreamPlayer player;
+        EXPECT_TRUE(player.OpenStream(&source, 0));
+        std::vector<Given> given;
+        uint8_t type = 0;
+        size_t len = 0;
+        for (size_t i = 0;; ++i) {
+            if (changeType && i % 3 == 0) type = static_cast<uint8_t>(~type);
+            const uint8_t* payload = player.GetFrame(type, len);
+            if (payload == nullptr) break;
+            given.push_back({{type, Bytes(payload, payload + len)}, player.FrameOffset(), player.Offset()});
+        }
+        damage = player.Damage();
+        return given;
+    };
+    DHLStreamDamage byteWiseDamage;
+    const std::vector<Given> byteWise = play(1, false, byteWiseDamage);
+    ASSERT_GT(byteWise.size(), 6000u);
+    EXPECT_TRUE(byteWiseDamage.cutFrame);
+    for (const size_t chunk : {size_t{4093}, static_cast<size_t>(DHLStreamPlayer::kReadBufferSize)}) {
+        for (const bool changeType : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "chunk " << chunk << (changeType ? ", type changed" : ""));
+            DHLStreamDamage damage;
+            const std::vector<Given> inPlace = play(chunk, changeType, damage);
+            ASSERT_EQ(inPlace.size(), byteWise.size());
+            for (size_t i = 0; i < inPlace.size(); ++i) {
+                ASSERT_TRUE(inPlace[i] == byteWise[i])
+                    << i << ": " << inPlace[i].frame << " at " << inPlace[i].frameOffset << " to "
+                    << inPlace[i].offset << ", byte-wise " << byteWise[i].frame << " at "
+                    << byteWise[i].frameOffset << " to " << byteWise[i].offset;
+            }
+            ExpectSameAccount(damage, byteWiseDamage);
+        }
     }
 }
 
