@@ -95,6 +95,16 @@ TrapPacker::TrapPacker(const uint8_t* raw, size_t len) {
     if (!Parse()) MDM_LOGE("Parse rawData failed.");
 }
 
+TrapPacker::TrapPacker(InPlace, const uint8_t* raw, size_t len) {
+    m_ownsRaw = false;
+    m_readOnly = true;
+    if (raw == nullptr || len == 0 || len > TRAP_MAX_RECORD_LEN) return;
+    rawData = const_cast<uint8_t*>(raw);  // never written: m_readOnly
+    rawLen = len;
+    m_rawCapacity = len;
+    if (!Parse()) MDM_LOGE("Parse rawData failed.");
+}
+
 TrapPacker::~TrapPacker() {
     if (m_ownsRaw) delete[] rawData;
 }
@@ -154,7 +164,7 @@ bool TrapPacker::Parse() {
 }
 
 bool TrapPacker::SetDiscardInfo(TRAP_TYPE type, size_t count) {
-    if (type < 0 || type > kMaxTrapKind) return false;
+    if (type < 0 || type > kMaxTrapKind || m_readOnly) return false;
     if (!initialized) {
         MDM_LOGE("TrapPacker was not initialized.");
         return false;

@@ -31,6 +31,11 @@ public:
     TrapPacker(TRAP_TYPE type, const uint8_t* data, size_t len, uint8_t* storage, size_t capacity);
     // Copies a received record (at most TRAP_MAX_RECORD_LEN bytes) and parses it.
     TrapPacker(const uint8_t* raw, size_t len);
+    // Parses a received record where it lies, for a receiver that only reads it: the bytes must outlive
+    // the packer, and SetDiscardInfo refuses to change them.
+    struct InPlace {};
+    static constexpr InPlace kInPlace{};
+    TrapPacker(InPlace, const uint8_t* raw, size_t len);
     virtual ~TrapPacker();
 
     TrapPacker(const TrapPacker&) = delete;
@@ -62,6 +67,7 @@ private:
 
     size_t m_rawCapacity = 0;
     bool m_ownsRaw = true;
+    bool m_readOnly = false;
 };
 
 }  // namespace libmdmonitor

@@ -1,7 +1,9 @@
 // Trap raw records (packing, discard parts, parsing) and the record ring they are queued in.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "TransportTestSupport.h"
@@ -134,6 +136,21 @@ TEST(TrapPackerTest, ParsesWhatItPacks) {
     // A received record can take more discard entries.
     EXPECT_TRUE(in.SetDiscardInfo(TRAP_TYPE_PSTIME, 2));
     EXPECT_EQ(in.GetDiscardInfo(TRAP_TYPE_PSTIME), 2u);
+
+    // Read in place: the same parts, pointing into the bytes received, which no discard entry changes.
+    const Bytes received(out.rawData, out.rawData + out.rawLen);
+    const TrapPacker view(TrapPacker::kInPlace, received.data(), received.size());
+    ASSERT_TRUE(view.initialized);
+    EXPECT_EQ(view.trapType, TRAP_TYPE_OTA);
+    EXPECT_EQ(view.trapData, received.data() + 5);
+    EXPECT_EQ(Bytes(view.trapData, view.trapData + view.trapLen), payload);
+    EXPECT_EQ(view.GetDiscardInfo(TRAP_TYPE_EM), 4u);
+    EXPECT_EQ(view.GetDiscardInfo(TRAP_TYPE_ICD_EVENT), 9u);
+    TrapPacker readOnly(TrapPacker::kInPlace, received.data(), received.size());
+    EXPECT_FALSE(readOnly.SetDiscardInfo(TRAP_TYPE_EM, 7));
+    EXPECT_FALSE(readOnly.SetDiscardInfo(TRAP_TYPE_PSTIME, 2));
+    EXPECT_EQ(readOnly.GetDiscardInfo(TRAP_TYPE_EM), 4u);
+    EXPECT_EQ(received, Bytes(out.rawData, out.rawData + out.rawLen));
 }
 
 TEST(TrapPackerTest, ParseRejectsMalformedRecords) {
@@ -158,22 +175,29 @@ TEST(TrapPackerTest, ParseRejectsMalformedRecords) {
         {"later trap part replaces earlier", {0x03, 0x01, 0, 0, 0, 0xAA, 0x08, 0x01, 0, 0, 0, 0xBB}, true, 8, nullptr},
     };
     transport_test::VerboseMonitorLog verbose;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        mdmi_platform::ScopedLogCapture capture;
-        TrapPacker p(c.raw.data(), c.raw.size());
-        EXPECT_EQ(p.initialized, c.ok);
-        EXPECT_EQ(p.trapType, c.trapType);
-        if (!c.ok) {
-            EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", "Parse rawData failed."));
-        }
-        if (c.log) {
-            EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", c.log));
+    // A copy and a record read in place (from exactly sized bytes) take and refuse the same.
+    for (const bool inPlace : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inPlace ? ", in place" : ", copied"));
+            mdmi_platform::ScopedLogCapture capture;
+            const std::unique_ptr<TrapPacker> p =
+                inPlace ? std::make_unique<TrapPacker>(TrapPacker::kInPlace, c.raw.data(), c.raw.size())
+                        : std::make_unique<TrapPacker>(c.raw.data(), c.raw.size());
+            EXPECT_EQ(p->initialized, c.ok);
+            EXPECT_EQ(p->trapType, c.trapType);
+            if (!c.ok) {
+                EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", "Parse rawData failed."));
+            }
+            if (c.log) {
+                EXPECT_TRUE(capture.Contains(ANDROID_LOG_ERROR, "libmdmonitor", c.log));
+            }
         }
     }
     TrapPacker tooLong(Pattern(TRAP_MAX_RECORD_LEN + 1).data(), TRAP_MAX_RECORD_LEN + 1);
     EXPECT_FALSE(tooLong.initialized);
     EXPECT_EQ(tooLong.rawData, nullptr);
+    TrapPacker tooLongInPlace(TrapPacker::kInPlace, Pattern(TRAP_MAX_RECORD_LEN + 1).data(), TRAP_MAX_RECORD_LEN + 1);
+    EXPECT_FALSE(tooLongInPlace.initialized);
 }
 
 TEST(CircularBufExTest, UnallocatedRingTakesNothing) {

@@ -3,6 +3,15 @@
 #include <functional>
 #include <string_view>
 
+namespace {
+
+// Room for the frames of the two windows the feed runs ahead, as a rule, before either table grows.
+constexpr size_t kFirstFrames = 1 << 12;
+
+size_t Home(uint64_t hash, size_t length) { return static_cast<size_t>(hash ^ (length * 0x9e3779b97f4a7c15ull)); }
+
+}  // namespace
+
 uint64_t FrameOffsets::Hash(const uint8_t* bytes, size_t length) {
     return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes), length));
 }
@@ -19,20 +28,73 @@ void FrameOffsets::Marked(uint64_t n) {
     m_fedMarks.emplace_back(n, m_fedCount);
 }
 
+size_t FrameOffsets::FindChain(const Key& key) const {
+    const size_t mask = m_chains.size() - 1;
+    size_t i = Home(key.hash, key.length) & mask;
+    while (m_chains[i].first != kNone && !(m_chains[i].key == key)) i = (i + 1) & mask;
+    return i;
+}
+
+void FrameOffsets::AddChain(const Key& key, uint64_t serial) {
+    if ((m_chainCount + 1) * 2 > m_chains.size()) {
+        std::vector<Chain> old(m_chains.size() * 2, Chain{Key{0, 0}, kNone, kNone});
+        old.swap(m_chains);
+        for (const Chain& c : old)
+            if (c.first != kNone) m_chains[FindChain(c.key)] = c;
+    }
+    Chain& chain = m_chains[FindChain(key)];
+    if (chain.first == kNone) {
+        chain = Chain{key, serial, serial};
+        ++m_chainCount;
+    } else {
+        FrameAt(chain.last).nextSame = serial;
+        chain.last = serial;
+    }
+}
+
+void FrameOffsets::EraseChain(size_t slot) {
+    // Each chain behind it in the probe run moves up into the hole unless that would put it ahead of its
+    // home slot, so that every lookup still finds its chain before a free slot.
+    const size_t mask = m_chains.size() - 1;
+    size_t hole = slot;
+    for (size_t i = (slot + 1) & mask; m_chains[i].first != kNone; i = (i + 1) & mask) {
+        const size_t home = Home(m_chains[i].key.hash, m_chains[i].key.length) & mask;
+        if (((i - home) & mask) >= ((i - hole) & mask)) {
+            m_chains[hole] = m_chains[i];
+            hole = i;
+        }
+    }
+    m_chains[hole].first = kNone;
+    --m_chainCount;
+}
+
+void FrameOffsets::Unchain(const Frame& f) {
+    const size_t slot = FindChain(f.key);
+    if (f.nextSame == kNone)
+        EraseChain(slot);
+    else
+        m_chains[slot].first = f.nextSame;
+}
+
 void FrameOffsets::TakeFed() {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_taking.swap(m_fed);
         m_takingMarks.swap(m_fedMarks);
     }
+    if (m_frames.empty()) {
+        m_frames.resize(kFirstFrames);
+        m_chains.assign(2 * kFirstFrames, Chain{Key{0, 0}, kNone, kNone});
+    }
     for (const FedFrame& fed : m_taking) {
-        const uint64_t serial = m_front + m_frames.size();
-        m_frames.push_back(Frame{fed.offset, fed.key, kNone});
-        auto [chain, added] = m_chains.try_emplace(fed.key, Chain{serial, serial});
-        if (!added) {
-            m_frames[chain->second.last - m_front].nextSame = serial;
-            chain->second.last = serial;
+        if (m_end - m_front == m_frames.size()) {
+            std::vector<Frame> grown(m_frames.size() * 2);
+            for (uint64_t s = m_front; s < m_end; ++s) grown[s & (grown.size() - 1)] = FrameAt(s);
+            m_frames.swap(grown);
         }
+        const uint64_t serial = m_end++;
+        FrameAt(serial) = Frame{fed.offset, fed.key, kNone};
+        AddChain(fed.key, serial);
     }
     m_marks.insert(m_marks.end(), m_takingMarks.begin(), m_takingMarks.end());
     m_taking.clear();
@@ -40,17 +102,8 @@ void FrameOffsets::TakeFed() {
 }
 
 void FrameOffsets::DropBefore(uint64_t end) {
-    while (m_front < end && !m_frames.empty()) {
-        const Frame& f = m_frames.front();
-        // The oldest waiting frame is the first of its chain.
-        auto chain = m_chains.find(f.key);
-        if (f.nextSame == kNone)
-            m_chains.erase(chain);
-        else
-            chain->second.first = f.nextSame;
-        m_frames.pop_front();
-        ++m_front;
-    }
+    // The oldest waiting frame is the first of its chain.
+    for (; m_front < end && m_front < m_end; ++m_front) Unchain(FrameAt(m_front));
 }
 
 void FrameOffsets::MarkArrived(uint64_t n) {
@@ -65,13 +118,23 @@ void FrameOffsets::MarkArrived(uint64_t n) {
 
 int64_t FrameOffsets::Delivered(const uint8_t* payload, size_t length) {
     const Key key{Hash(payload, length), length};
-    TakeFed();
-    auto chain = m_chains.find(key);
-    // A payload that matches no frame waiting leaves the list as it is.
-    if (chain == m_chains.end()) return -1;
-    const uint64_t serial = chain->second.first;
-    const auto offset = static_cast<int64_t>(m_frames[serial - m_front].offset);
-    // The frames ahead of it were not delivered (or were dropped by a full ring).
-    DropBefore(serial + 1);
+    // The frames taken in are older than those handed over since: the first match among them is the first.
+    size_t slot = m_chains.empty() ? 0 : FindChain(key);
+    if (m_chains.empty() || m_chains[slot].first == kNone) {
+        TakeFed();
+        slot = FindChain(key);
+        // A payload that matches no frame waiting leaves the list as it is.
+        if (m_chains[slot].first == kNone) return -1;
+    }
+    const uint64_t serial = m_chains[slot].first;
+    const Frame& f = FrameAt(serial);
+    const auto offset = static_cast<int64_t>(f.offset);
+    if (f.nextSame == kNone)
+        EraseChain(slot);
+    else
+        m_chains[slot].first = f.nextSame;
+    // The frames ahead of it were not delivered (or were dropped by a full ring); none has its bytes.
+    DropBefore(serial);
+    m_front = serial + 1;
     return offset;
 }

@@ -7,14 +7,15 @@
 // within the two windows the feed runs ahead. Frames of equal bytes are chained by their hash, so that a
 // trap finds its frame in constant time whether it waits or not.
 // Fed and Marked are called by the feeding thread; Delivered and MarkArrived by the monitor's sender thread,
-// in the order of the traps. The feeding thread only hands its frames over; the list is the sender's.
+// in the order of the traps. The feeding thread only hands its frames over; the list is the sender's, which
+// takes the frames handed over only when those it has hold no match (a trap's frame is fed before the trap
+// comes), so that a trap costs no lock as a rule.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,9 +36,6 @@ private:
         size_t length;
         bool operator==(const Key& o) const { return hash == o.hash && length == o.length; }
     };
-    struct KeyHash {
-        size_t operator()(const Key& k) const { return static_cast<size_t>(k.hash ^ (k.length * 0x9e3779b97f4a7c15ull)); }
-    };
     struct FedFrame {
         uint64_t offset;
         Key key;
@@ -49,16 +47,25 @@ private:
         Key key;
         uint64_t nextSame;  // serial of the next waiting frame of the same bytes; kNone for none
     };
-    // The first and last waiting frames of the same bytes.
+    // The first and last waiting frames of the same bytes; first is kNone in a free slot.
     struct Chain {
+        Key key;
         uint64_t first;
         uint64_t last;
     };
     static uint64_t Hash(const uint8_t* bytes, size_t length);
+
     // Takes in what the feeding thread handed over.
     void TakeFed();
+    // The chain's slot of the waiting frames with this key, or of the free slot where it would go.
+    size_t FindChain(const Key& key) const;
+    void AddChain(const Key& key, uint64_t serial);
+    void EraseChain(size_t slot);
+    // The frame leaves its chain, of which it is the first.
+    void Unchain(const Frame& f);
     // Drops the frames with serials below end (they get no trap).
     void DropBefore(uint64_t end);
+    Frame& FrameAt(uint64_t serial) { return m_frames[serial & (m_frames.size() - 1)]; }
 
     // Handed over by the feeding thread.
     std::mutex m_lock;
@@ -69,8 +76,12 @@ private:
     // The sender thread's.
     std::vector<FedFrame> m_taking;
     std::vector<Mark> m_takingMarks;
-    std::deque<Frame> m_frames;  // the waiting frames, serials m_front and on
+    // The waiting frames, serials m_front to m_end, at serial modulo the size (a power of two).
+    std::vector<Frame> m_frames;
     uint64_t m_front = 0;
-    std::unordered_map<Key, Chain, KeyHash> m_chains;
+    uint64_t m_end = 0;
+    // Open addressing, linear probing, at most half full; the size a power of two.
+    std::vector<Chain> m_chains;
+    size_t m_chainCount = 0;
     std::deque<Mark> m_marks;
 };

@@ -61,7 +61,8 @@ bool TrapClient::WaitForMark(uint64_t n, int timeoutMs) {
         m_sink.OnMalformed();
         return ::android::hardware::Void();
     }
-    libmdmonitor::TrapPacker record(frame + kMcpHeaderLength, length);
+    // Read where it lies: the message outlives this call's use of the record.
+    const libmdmonitor::TrapPacker record(libmdmonitor::TrapPacker::kInPlace, frame + kMcpHeaderLength, length);
     if (!record.initialized || record.trapData == nullptr) {
         m_sink.OnMalformed();
         return ::android::hardware::Void();
