@@ -2,7 +2,9 @@
 // from its front, over feeds long enough to make both of its tables grow and to drop frames in every order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,38 +18,39 @@ using Bytes = std::vector<uint8_t>;
 // What FrameOffsets must answer: the first waiting frame of the same bytes, the frames ahead of it dropped.
 class PlainOffsets {
 public:
-    void Fed(uint64_t offset, const Bytes& frame) { m_frames.push_back({offset, frame, m_serial++}); }
+    void Fed(uint64_t offset, const Bytes& frame) { m_frames.push_back({offset, &frame, m_serial++}); }
     void Marked(uint64_t n) { m_marks.push_back({n, m_serial}); }
     void MarkArrived(uint64_t n) {
         uint64_t before = 0;
         while (!m_marks.empty() && m_marks.front().n <= n) {
             before = m_marks.front().serial;
-            m_marks.erase(m_marks.begin());
+            m_marks.pop_front();
         }
-        while (!m_frames.empty() && m_frames.front().serial < before) m_frames.erase(m_frames.begin());
+        while (!m_frames.empty() && m_frames.front().serial < before) m_frames.pop_front();
     }
     int64_t Delivered(const Bytes& payload) {
         for (size_t i = 0; i < m_frames.size(); ++i) {
-            if (m_frames[i].bytes != payload) continue;
+            if (*m_frames[i].bytes != payload) continue;
             const auto offset = static_cast<int64_t>(m_frames[i].offset);
             m_frames.erase(m_frames.begin(), m_frames.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             return offset;
         }
         return -1;
     }
+    size_t Waiting() const { return m_frames.size(); }
 
 private:
     struct Frame {
         uint64_t offset;
-        Bytes bytes;
+        const Bytes* bytes;  // the caller's, kept as long as the feed
         uint64_t serial;
     };
     struct Mark {
         uint64_t n;
         uint64_t serial;
     };
-    std::vector<Frame> m_frames;
-    std::vector<Mark> m_marks;
+    std::deque<Frame> m_frames;
+    std::deque<Mark> m_marks;
     uint64_t m_serial = 0;
 };
 
@@ -97,14 +100,15 @@ TEST(FrameOffsets, AMarkThatCameBackDropsTheFramesFedBeforeIt) {
 
 // Frames from a few kinds, most of them distinct and some repeated, fed in windows behind marks while the
 // traps of all but a few of them come back (the monitor drops some, some never match), the feed running
-// ahead of the traps as the replay's does.
+// ahead of the traps as the replay's does, at first far enough for both tables to grow.
 TEST(FrameOffsets, AgreesWithAPlainSearchOverLongFeeds) {
-    for (unsigned seed = 1; seed <= 4; ++seed) {
+    constexpr uint64_t kFrames = 30000;
+    for (unsigned seed = 1; seed <= 3; ++seed) {
         std::mt19937 random(seed);
         FrameOffsets offsets;
         PlainOffsets plain;
-        std::vector<Bytes> fedFrames;
-        size_t nextTrap = 0;
+        std::deque<Bytes> fedFrames;  // stays where it is while frames are added
+        size_t nextTrap = 0, mostWaiting = 0;
         uint64_t offset = 0, marks = 0, marksBack = 0;
         auto frameOf = [&](uint64_t serial) {
             const unsigned kind = random() % 8;
@@ -114,19 +118,21 @@ TEST(FrameOffsets, AgreesWithAPlainSearchOverLongFeeds) {
             for (int i = 0; i < 8; ++i) frame[i % frame.size()] ^= static_cast<uint8_t>(tag >> (8 * i));
             return frame;
         };
-        for (uint64_t serial = 0; serial < 60000; ++serial) {
-            const Bytes frame = frameOf(serial);
+        for (uint64_t serial = 0; serial < kFrames; ++serial) {
+            fedFrames.push_back(frameOf(serial));
+            const Bytes& frame = fedFrames.back();
             offsets.Fed(offset, frame.data(), frame.size());
             plain.Fed(offset, frame);
-            fedFrames.push_back(frame);
             offset += frame.size();
-            if (serial % 5000 == 4999) {
+            if (serial % 2500 == 2499) {
                 offsets.Marked(++marks);
                 plain.Marked(marks);
             }
             // The traps come back in bursts, up to a few thousand frames behind the feed.
-            if (random() % 3000 == 0 || serial == 59999) {
-                const size_t behind = serial == 59999 ? 0 : random() % 3000;
+            const bool last = serial == kFrames - 1;
+            if ((serial >= 9000 && random() % 2000 == 0) || last) {
+                mostWaiting = std::max(mostWaiting, plain.Waiting());
+                const size_t behind = last ? 0 : random() % 2000;
                 const size_t upTo = fedFrames.size() > behind ? fedFrames.size() - behind : 0;
                 for (; nextTrap < upTo; ++nextTrap) {
                     const unsigned fate = random() % 16;
@@ -140,5 +146,6 @@ TEST(FrameOffsets, AgreesWithAPlainSearchOverLongFeeds) {
                 }
             }
         }
+        EXPECT_GT(mostWaiting, 8192u) << "the tables never grew";
     }
 }
