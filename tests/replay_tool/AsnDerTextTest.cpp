@@ -169,9 +169,13 @@ Printed ByReading(AsnDerText& reader, asn_TYPE_descriptor_t* td, const std::vect
 TEST(AsnDerText, EveryCatalogueTypePrintsAsItsDecodedValue) {
     AsnDerText reader;  // one reader for all: what it keeps of one type must not disturb another
     RandomValue random(20261223);
-    // Every KPI's type, and the kinds none of them uses yet.
-    std::vector<std::pair<int, asn_TYPE_descriptor_t*>> all = {
-        {-1, &asn_DEF_BIT_STRING}, {-1, &asn_DEF_INTEGER}, {-1, &asn_DEF_NULL}, {-1, &asn_DEF_OCTET_STRING}};
+    // Every KPI's type, and the kinds none of them uses yet: an unsigned native integer among them.
+    static const asn_INTEGER_specifics_t unsignedSpecs = {nullptr, nullptr, 0, 0, 0, sizeof(long), 1};
+    static asn_TYPE_descriptor_t unsignedInteger = asn_DEF_NativeInteger;
+    unsignedInteger.specifics = &unsignedSpecs;
+    std::vector<std::pair<int, asn_TYPE_descriptor_t*>> all = {{-1, &asn_DEF_BIT_STRING}, {-1, &asn_DEF_INTEGER},
+                                                               {-1, &asn_DEF_NULL},       {-1, &asn_DEF_OCTET_STRING},
+                                                               {-1, &unsignedInteger}};
     for (const auto& [kpi, data] : MdmiKpiMap::sKpiMap) all.emplace_back(kpi, data.asnDescriptor);
     int types = 0, values = 0;
     for (const auto& [kpi, td] : all) {

@@ -194,7 +194,16 @@ private:
     }
 
     static bool IntegerOf(const TypePlan& t, const Tlv& v, long& value) {
-        // As asn1c's native integer decoding reads the bytes.
+        // As asn1c's native integer decoding reads the bytes: up to eight of them big-endian, sign-extended
+        // unless the type is unsigned; longer ones through asn1c itself.
+        if (v.length <= sizeof(long)) {
+            uint64_t bits = 0;
+            for (size_t k = 0; k < v.length; ++k) bits = bits << 8 | v.content[k];
+            if (!t.unsignedField && v.length > 0 && v.length < sizeof(long) && (v.content[0] & 0x80) != 0)
+                bits |= ~uint64_t{0} << (8 * v.length);
+            value = static_cast<long>(bits);
+            return true;
+        }
         INTEGER_t i{};
         i.buf = const_cast<uint8_t*>(v.content);
         i.size = static_cast<int>(v.length);

@@ -64,6 +64,7 @@ KpiPrinter::KpiTexts& KpiPrinter::TextsOf(int kpiType, bool parsed, const uint8_
     k.parsed = parsed;
     k.oidBytes.assign(oidBytes.data(), oidBytes.size());
     const BaseTranslator* t = m_manager.getTranslator(kpiType);
+    k.type = t != nullptr ? t->asnDescriptor() : nullptr;
     if (t != nullptr) {
         k.name = t->kpiName();
     } else {
@@ -100,9 +101,7 @@ const KpiPrinter::InputTexts& KpiPrinter::TextsOf(const KpiOrigin& origin) {
     AppendNumber(origin.timeMicros, m_input.timeMicros);
     std::string& m = m_input.members;
     m = ",\"input\":";
-    m_input.label.clear();
-    origin.input.AppendText(m_input.label);
-    AppendJsonString(m_input.label.data(), m_input.label.size(), m);
+    m += JsonLabel(origin.input);
     m += ",\"sim\":";
     AppendNumber(origin.sim, m);
     m += ",\"offset\":";
@@ -111,6 +110,20 @@ const KpiPrinter::InputTexts& KpiPrinter::TextsOf(const KpiOrigin& origin) {
     else
         m += "null";
     return m_input;
+}
+
+const std::string& KpiPrinter::JsonLabel(const InputLabel& input) {
+    const char* emName = input.emName != nullptr ? input.emName : "";
+    const bool em = input.source == KPI_SOURCE_EM;
+    for (const LabelText& l : m_labels)
+        if (l.source == input.source && l.icdRecord == input.icdRecord && l.id == input.id && (!em || l.emName == emName))
+            return l.json;
+    if (m_labels.size() >= 64) m_labels.clear();  // an input of every kind there is: start over
+    std::string label;
+    input.AppendText(label);
+    LabelText& l = m_labels.emplace_back(LabelText{input.source, input.icdRecord, input.id, em ? emName : "", {}});
+    AppendJsonString(label.data(), label.size(), l.json);
+    return l.json;
 }
 
 bool KpiPrinter::AppendValue(KpiTexts& kpi, const asn_TYPE_descriptor_t* type, const TrapMessageView& trap,
@@ -123,6 +136,7 @@ bool KpiPrinter::AppendValue(KpiTexts& kpi, const asn_TYPE_descriptor_t* type, c
     const std::string_view value(reinterpret_cast<const char*>(trap.value), trap.valueLength);
     if (kpi.hasLast && kpi.lastValue == value) {
         out += kpi.lastText;
+        kpi.changes = 0;
         return true;
     }
     kpi.hasLast = false;
@@ -137,9 +151,14 @@ bool KpiPrinter::AppendValue(KpiTexts& kpi, const asn_TYPE_descriptor_t* type, c
         AppendAsnValue(d, m_decoded.value(), style, out);
         m_decoded.Release();
     }
-    kpi.hasLast = true;
-    kpi.lastValue.assign(value.data(), value.size());
-    kpi.lastText.assign(out, at, std::string::npos);
+    // The text is kept for the next value while values repeat; of a KPI whose values keep changing, every
+    // 16th, to notice when they start repeating.
+    if (kpi.changes < 4 || kpi.changes % 16 == 0) {
+        kpi.hasLast = true;
+        kpi.lastValue.assign(value.data(), value.size());
+        kpi.lastText.assign(out, at, std::string::npos);
+    }
+    ++kpi.changes;
     return true;
 }
 
@@ -147,8 +166,7 @@ bool KpiPrinter::Print(const ProducedTrap& made, const KpiOrigin& origin) {
     TrapMessageView trap;
     const bool parsed = ViewTrapMessage(made.message, made.length, trap);
     KpiTexts& kpi = TextsOf(made.kpiType, parsed, trap.oid, trap.oidLength);
-    const BaseTranslator* t = m_manager.getTranslator(made.kpiType);
-    const asn_TYPE_descriptor_t* type = t != nullptr ? t->asnDescriptor() : nullptr;
+    const asn_TYPE_descriptor_t* type = kpi.type;
     std::string& line = m_line;
     line.clear();
     switch (m_format) {

@@ -53,14 +53,26 @@ private:
         bool hasLast = false;
         std::string lastValue;    // its encoding
         std::string lastText;
+        // Values in a row that differed from the one before: a KPI whose values keep changing (a
+        // measurement) keeps its text only now and then, to notice when it starts repeating.
+        unsigned changes = 0;
+        const asn_TYPE_descriptor_t* type = nullptr;
     };
     // What the lines of one input share (JSON): its time, and its label, SIM and offset members.
     struct InputTexts {
         uint64_t serial = 0;      // of the input; 0 before the first
         std::string timeMicros;
-        std::string label;
         std::string members;
     };
+    // An input label as a JSON string; a capture has few distinct ones.
+    struct LabelText {
+        KPI_SOURCE_TYPE source;
+        bool icdRecord;
+        uint32_t id;
+        std::string emName;
+        std::string json;
+    };
+    const std::string& JsonLabel(const InputLabel& input);
     KpiTexts& TextsOf(int kpiType, bool parsed, const uint8_t* oid, size_t oidLength);
     // The decoded value of the message in the format's style; false (with m_problem) when it does not
     // decode.
@@ -77,4 +89,5 @@ private:
     std::vector<KpiTexts> m_kpis;  // by kpiType
     KpiTexts m_unlisted;
     InputTexts m_input;
+    std::vector<LabelText> m_labels;
 };
