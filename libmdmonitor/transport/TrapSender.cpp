@@ -50,7 +50,7 @@ TrapSender::~TrapSender() {
     }
     {
         MutexLock lock(m_bufLock);
-        m_ring.reset();
+        ReplaceRing(nullptr);
     }
     MDM_LOGD("TrapSender destructor done!");
 }
@@ -129,15 +129,20 @@ bool TrapSender::SetupTx(TRANSMITTER_TYPE type, const char* serverName,
     return result;
 }
 
+void TrapSender::ReplaceRing(std::shared_ptr<TrapRing> ring) {
+    m_ring = std::move(ring);
+    m_ringGeneration.fetch_add(1, std::memory_order_release);
+}
+
 bool TrapSender::ResetRing() {
-    m_ring.reset();
+    ReplaceRing(nullptr);
     ZeroDiscardCounts();
     std::shared_ptr<TrapRing> ring(new (std::nothrow) TrapRing(TRAP_SENDER_RING_SIZE, kTakenRoom));
     if (ring == nullptr || !ring->ok()) {
         MDM_LOGE("Failed to InitBuffer.");
         return false;
     }
-    m_ring = std::move(ring);
+    ReplaceRing(std::move(ring));
     return true;
 }
 
@@ -169,7 +174,7 @@ bool TrapSender::StartTx() {
         MDM_LOGE("Failed to CreateThread.");
         m_txRunning = false;
         MutexLock lock(m_bufLock);
-        m_ring.reset();
+        ReplaceRing(nullptr);
         return false;
     }
     MDM_LOGD("TrapSender::StartTx done!");
@@ -185,7 +190,7 @@ void TrapSender::StopTx() {
     m_txRunning = false;
     {
         MutexLock lock(m_bufLock);
-        m_ring.reset();
+        ReplaceRing(nullptr);
     }
     WaitThreadExit();
     {
@@ -306,7 +311,7 @@ void TrapSender::Send() {
         // and the thread then carries on.
         if (ended || IsStopRequested(&m_stopFlag)) {
             m_txRunning = false;
-            m_ring.reset();
+            ReplaceRing(nullptr);
             ZeroDiscardCounts();
             m_threadExited = true;
             return;
@@ -347,25 +352,36 @@ void TrapSender::Send() {
             transmitter = m_transmitter;
         }
         // The records stay where they are, in a ring that lives as long as this delivery needs it. A
-        // transmitter that writes several messages at once gets all that are queued, up to its limit.
+        // transmitter that writes several messages at once gets all that are queued, up to its limit; one
+        // that takes a message at a time gets them one by one from a batch taken at once, so that the ring's
+        // lock is not taken twice per record.
         std::shared_ptr<TrapRing> ring = m_ring;
-        const int most = transmitter != nullptr ? std::max(1, std::min(transmitter->MaxMessagesPerSend(), kMaxBatch)) : 1;
+        const uint64_t generation = m_ringGeneration.load(std::memory_order_relaxed);
+        const int perSend = transmitter != nullptr ? transmitter->MaxMessagesPerSend() : 1;
+        const bool oneByOne = perSend <= 1;
+        const int most = oneByOne ? kMaxBatch : std::min(perSend, kMaxBatch);
         size_t lengths[kMaxBatch];
         iovec spans[2];
         int count = 0;
         const int records = ring != nullptr ? ring->Take(most, kTakenRoom, lengths, spans, count) : 0;
         lock.Unlock();
-        if (records == 0) MDM_LOGD("CheckOut buffer [%zu] bytes.", static_cast<size_t>(0));
-        for (int i = 0; i < records; ++i) MDM_LOGD("CheckOut buffer [%zu] bytes.", lengths[i]);
-        if (records == 0) continue;
+        if (records == 0) {
+            MDM_LOGD("CheckOut buffer [%zu] bytes.", static_cast<size_t>(0));
+            continue;
+        }
 
         bool sent = true;
-        // Records taken just as a stop came are dropped with the rest of the ring.
-        // Without any lock of the sender: the client's code runs inside this call.
-        if (!IsStopRequested(&m_stopFlag) && transmitter != nullptr) {
-            for (int i = 0; i < records; ++i) MDM_LOGD("TrapSender pass data to transmitter [%zu] bytes.", lengths[i]);
-            sent = records == 1 ? transmitter->SendPieces(MCP_TYPE_TRAP, spans, count, &m_stopFlag)
-                                : transmitter->SendMessages(MCP_TYPE_TRAP, spans, count, lengths, records, &m_stopFlag);
+        if (oneByOne) {
+            sent = SendOneByOne(std::move(transmitter), generation, spans, count, lengths, records);
+        } else {
+            for (int i = 0; i < records; ++i) MDM_LOGD("CheckOut buffer [%zu] bytes.", lengths[i]);
+            // Records taken just as a stop came are dropped with the rest of the ring.
+            // Without any lock of the sender: the client's code runs inside this call.
+            if (!IsStopRequested(&m_stopFlag)) {
+                for (int i = 0; i < records; ++i) MDM_LOGD("TrapSender pass data to transmitter [%zu] bytes.", lengths[i]);
+                sent = records == 1 ? transmitter->SendPieces(MCP_TYPE_TRAP, spans, count, &m_stopFlag)
+                                    : transmitter->SendMessages(MCP_TYPE_TRAP, spans, count, lengths, records, &m_stopFlag);
+            }
         }
         transmitter.reset();
         lock.Lock();
@@ -378,6 +394,31 @@ void TrapSender::Send() {
             ended = true;
         }
     }
+}
+
+bool TrapSender::SendOneByOne(std::shared_ptr<Transmitter> transmitter, uint64_t generation, const iovec* spans,
+                              int count, const size_t* lengths, int records) {
+    PayloadSlices slices(spans, count);
+    for (int i = 0; i < records; ++i) {
+        if (i > 0) {
+            // What a delivery did to the sender holds for the records after it, as if each had been taken
+            // alone: a stop ends the thread, a ring let go of (a restart) drops them with it, and a
+            // transmitter set up meanwhile takes them.
+            if (IsStopRequested(&m_stopFlag) || m_ringGeneration.load(std::memory_order_acquire) != generation)
+                return true;
+            MutexLock txLock(m_txLock);
+            transmitter = m_transmitter;
+        }
+        MDM_LOGD("CheckOut buffer [%zu] bytes.", lengths[i]);
+        iovec pieces[PayloadSlices::kMaxSlices];
+        const int n = slices.Next(lengths[i], pieces);
+        // A record taken just as a stop came is dropped with the rest of the ring.
+        if (IsStopRequested(&m_stopFlag) || transmitter == nullptr) continue;
+        MDM_LOGD("TrapSender pass data to transmitter [%zu] bytes.", lengths[i]);
+        // Without any lock of the sender: the client's code runs inside this call.
+        if (!transmitter->SendPieces(MCP_TYPE_TRAP, pieces, n, &m_stopFlag)) return false;
+    }
+    return true;
 }
 
 bool TrapSender::WaitThreadExit() {

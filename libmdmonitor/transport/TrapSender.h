@@ -85,11 +85,18 @@ protected:
     bool CreateThread();
     static void* ThrTxWrapper(void* self);
     void Send() MDM_EXCLUDES(m_bufLock, m_txLock);
+    // Hands the records taken to a transmitter of one message at a time, each to the transmitter set up
+    // when its turn comes; false when one could not be sent.
+    bool SendOneByOne(std::shared_ptr<Transmitter> transmitter, uint64_t generation, const iovec* spans, int count,
+                      const size_t* lengths, int records) MDM_EXCLUDES(m_bufLock, m_txLock);
     bool WaitThreadExit() MDM_EXCLUDES(m_bufLock);
 
 private:
     // Under m_bufLock: a ring of full size, counters at zero. False (with the message) when it cannot be had.
     bool ResetRing() MDM_REQUIRES(m_bufLock);
+    // Every change of the ring goes through here, so that the thread knows a ring it took records from was
+    // let go of.
+    void ReplaceRing(std::shared_ptr<TrapRing> ring) MDM_REQUIRES(m_bufLock);
     // True while a thread was started and has not passed its end (it may be stopping).
     bool ThreadAlive() MDM_EXCLUDES(m_bufLock);
     // Joins the thread once it has ended; a thread still alive is left alone.
@@ -105,6 +112,8 @@ private:
     // Shared with the thread while it delivers a record read from it: a ring let go of meanwhile (stop,
     // restart) lives until that delivery returns.
     std::shared_ptr<TrapRing> m_ring MDM_GUARDED_BY(m_bufLock);
+    // Counts the changes of m_ring (written under m_bufLock), for a thread between records without the lock.
+    std::atomic<uint64_t> m_ringGeneration{0};
     uint32_t m_discardCount[TRAP_TYPE_SLOTS] MDM_GUARDED_BY(m_bufLock) = {};
     // Set by the thread as it ends; from then on it touches nothing of the sender.
     bool m_threadExited MDM_GUARDED_BY(m_bufLock) = true;
