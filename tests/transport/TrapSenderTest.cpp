@@ -369,6 +369,47 @@ TEST(TrapSenderSelfStopTest, RestartFromWithinADeliveryKeepsTheOneThread) {
     });
 }
 
+// Records queued while a delivery is held are taken together once it returns, yet each is handed over as
+// if it had been taken alone: what the client's code does in the delivery of one holds for those behind it
+// (a transmitter set up takes them; a stop and start lets them go with the old ring).
+TEST(TrapSenderBatchTest, WhatADeliveryDoesHoldsForTheRecordsTakenWithIt) {
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "stopped and started within the delivery" : "transmitter set up within the delivery");
+        sp<TestClient> client = new TestClient;
+        sp<TestClient> next = new TestClient;
+        auto sender = std::make_unique<TrapSender>();
+        ASSERT_TRUE(sender->SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "batch", client));
+        std::atomic<int> deliveries{0};
+        TrapSender* raw = sender.get();
+        client->OnDelivery([&] {
+            if (deliveries++ != 1) return;
+            if (restart) {
+                raw->StopTx();
+                raw->StartTx();
+            } else {
+                raw->SetupTx(TRANSMITTER_TYPE_HIDL_CALLBACK, "batch.next", next);
+            }
+        });
+        ASSERT_TRUE(sender->StartTx());
+        client->CloseGate();
+        sender->CheckInTrap(TRAP_TYPE_EM, Bytes{0}.data(), 1);
+        ASSERT_TRUE(client->WaitEntered(1));
+        for (uint8_t i = 1; i <= 4; ++i) sender->CheckInTrap(TRAP_TYPE_EM, Bytes{i}.data(), 1);
+        client->OpenGate();
+        auto frame = [](uint8_t b) { return TrapFrame({0x03, 0x01, 0, 0, 0, b}); };
+        if (restart) {
+            ASSERT_TRUE(WaitUntil([&] { return deliveries.load() >= 2; }));
+            sender->CheckInTrap(TRAP_TYPE_EM, Bytes{5}.data(), 1);
+            const auto frames = client->WaitFrames(4, 300);
+            EXPECT_EQ(frames, (std::vector<Bytes>{frame(0), frame(1), frame(5)}));
+        } else {
+            EXPECT_EQ(next->WaitFrames(3), (std::vector<Bytes>{frame(2), frame(3), frame(4)}));
+            EXPECT_EQ(client->WaitFrames(2, 0), (std::vector<Bytes>{frame(0), frame(1)}));
+        }
+        RunBounded(3000, "destroying the sender", [&] { sender.reset(); });
+    }
+}
+
 // SetupTx during a delivery replaces the transmitter at once, without waiting for the client (whose code in
 // the delivery may itself be waiting for the owner of the sender). The transmitter in use lives until its
 // delivery returns (the sanitizer build catches a use after free), and the next record goes to the new one.
