@@ -195,8 +195,8 @@ bool TrapPacker::SetDiscardInfo(TRAP_TYPE type, size_t count) {
     return true;
 }
 
-uint32_t TrapPacker::FindDiscardInfo(TRAP_TYPE type) const {
-    const uint32_t entries = GetLE32(discardInfo + 1);
+uint32_t TrapPacker::GetDiscardInfo(TRAP_TYPE type) const {
+    const uint32_t entries = discardInfo ? GetLE32(discardInfo + 1) : 0;
     if (type < 0 || type > kMaxTrapKind || entries == 0) {
         MDM_LOGD("No discard count.");
         return 0;

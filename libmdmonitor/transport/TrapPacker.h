@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "libmdmonitor/core/MonitorLog.h"
 #include "libmdmonitor/core/MonitorVocabulary.h"
 #include "mdmi_platform/export.h"
 
@@ -53,12 +52,7 @@ public:
     bool Parse();
     // Adds or updates the discard entry of a type (0 to 8), appending the discard part when needed.
     bool SetDiscardInfo(TRAP_TYPE type, size_t count);
-    // A record without a discard part, the rule, is answered here without a call into the library.
-    uint32_t GetDiscardInfo(TRAP_TYPE type) const {
-        if (discardInfo != nullptr) return FindDiscardInfo(type);
-        MDM_LOGD("No discard count.");
-        return 0;
-    }
+    uint32_t GetDiscardInfo(TRAP_TYPE type) const;
 
     bool initialized = false;
     uint8_t* rawData = nullptr;
@@ -69,7 +63,6 @@ public:
     TRAP_TYPE trapType = TRAP_TYPE_NONE;
 
 private:
-    uint32_t FindDiscardInfo(TRAP_TYPE type) const;
     void Pack(TRAP_TYPE type, const uint8_t* data, size_t len, uint8_t* storage, size_t capacity);
 
     size_t m_rawCapacity = 0;
