@@ -61,7 +61,8 @@ struct MemberPlan {
     const char* name = "";
     bool optional = false;
     bool namedNumbers = false;
-    std::string jsonKey, textKey;  // the name as each style writes it ahead of the value
+    // The name as each style writes it ahead of the value, alone and after another member.
+    std::string jsonKey, textKey, jsonNextKey, textNextKey;
 };
 
 }  // namespace
@@ -100,6 +101,8 @@ void PlanMember(MemberPlan& m, const asn_TYPE_member_t* member, asn_TYPE_descrip
     AppendJsonString(m.name, std::strlen(m.name), m.jsonKey);
     m.jsonKey += ':';
     m.textKey = std::string(m.name) + ": ";
+    m.jsonNextKey = ',' + m.jsonKey;
+    m.textNextKey = ", " + m.textKey;
     m.namedNumbers = AsnHasNamedNumbers(td);
 }
 
@@ -245,7 +248,9 @@ private:
         }
     }
 
-    void Key(const MemberPlan& m) { m_text.out() += m_json ? m.jsonKey : m.textKey; }
+    void Key(const MemberPlan& m, bool first) {
+        m_text.out() += first ? (m_json ? m.jsonKey : m.textKey) : (m_json ? m.jsonNextKey : m.textNextKey);
+    }
 
     bool Sequence(const TypePlan& t, const Tlv& v) {
         m_text.OpenBrace();
@@ -261,9 +266,8 @@ private:
                 if (m.optional && (p == end || ReadTlv(p, end, next))) continue;
                 return false;
             }
-            if (!first) m_text.Separator();
+            Key(m, first);
             first = false;
-            Key(m);
             Tlv value;
             if (!Unwrap(m, next, value) || !Value(*m.type, value)) return false;
             if (m.namedNumbers) NumberName(m, value);
@@ -316,7 +320,7 @@ private:
         for (const MemberPlan& m : t.members) {
             if (!Matches(m, v)) continue;
             m_text.OpenBrace();
-            Key(m);
+            Key(m, true);
             if (!Member(m, v)) return false;
             m_text.CloseChoice();
             return true;

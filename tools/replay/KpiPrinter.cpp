@@ -126,6 +126,19 @@ const std::string& KpiPrinter::JsonLabel(const InputLabel& input) {
     return l.json;
 }
 
+const std::string& KpiPrinter::LineHead(uint64_t timeMillis, const InputTexts& input) {
+    // The KPIs of one input share their times.
+    if (m_head.made && m_head.serial == input.serial && m_head.timeMillis == timeMillis && input.serial != 0) return m_head.text;
+    m_head.made = true;
+    m_head.serial = input.serial;
+    m_head.timeMillis = timeMillis;
+    m_head.text = "{\"time_ms\":";
+    AppendNumber(timeMillis, m_head.text);
+    m_head.text += ",\"time_us\":";
+    m_head.text += input.timeMicros;
+    return m_head.text;
+}
+
 bool KpiPrinter::AppendValue(KpiTexts& kpi, const asn_TYPE_descriptor_t* type, const TrapMessageView& trap,
                              std::string& out) {
     auto* d = const_cast<asn_TYPE_descriptor_t*>(type);
@@ -172,10 +185,7 @@ bool KpiPrinter::Print(const ProducedTrap& made, const KpiOrigin& origin) {
     switch (m_format) {
         case KpiFormat::Json: {
             const InputTexts& input = TextsOf(origin);
-            line += "{\"time_ms\":";
-            AppendNumber(trap.timeMillis, line);
-            line += ",\"time_us\":";
-            line += input.timeMicros;
+            line += LineHead(trap.timeMillis, input);
             line += kpi.printed;
             line += input.members;
             line += ",\"value\":";

@@ -73,6 +73,14 @@ private:
         std::string json;
     };
     const std::string& JsonLabel(const InputLabel& input);
+    // A JSON line's time members.
+    struct LineHeadText {
+        bool made = false;
+        uint64_t serial = 0;
+        uint64_t timeMillis = 0;
+        std::string text;
+    };
+    const std::string& LineHead(uint64_t timeMillis, const InputTexts& input);
     KpiTexts& TextsOf(int kpiType, bool parsed, const uint8_t* oid, size_t oidLength);
     // The decoded value of the message in the format's style; false (with m_problem) when it does not
     // decode.
@@ -90,4 +98,5 @@ private:
     KpiTexts m_unlisted;
     InputTexts m_input;
     std::vector<LabelText> m_labels;
+    LineHeadText m_head;
 };
