@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,12 +15,20 @@ namespace mdmi_bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // A benchmark run in repetitions counts by the median of them (reported under its own name), so that a
+    // load that comes and goes while pairs are interleaved tilts neither side.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0)) continue;
+            benchmark::BenchmarkName base = run.run_name;
+            base.repetitions.clear();  // "/repeats:N" is not part of the name the ratios use
+            const std::string name = median ? base.str() : run.benchmark_name();
+            if (!median && m_medians.count(name) != 0) continue;
+            if (median) m_medians.insert(name);
+            m_seconds[name] = run.GetAdjustedRealTime();
             auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end()) m_rates[run.benchmark_name()] = items->second.value;
+            if (items != run.counters.end()) m_rates[name] = items->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -39,6 +48,7 @@ public:
 private:
     std::map<std::string, double> m_seconds;
     std::map<std::string, double> m_rates;
+    std::set<std::string> m_medians;
 };
 
 using RatioList = std::vector<std::pair<std::string, std::pair<std::string, std::string>>>;

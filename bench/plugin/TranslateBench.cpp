@@ -39,6 +39,9 @@ struct Plugin {
     }
 };
 
+// Each pair's sides in repetitions that the run interleaves (see main), compared by their medians.
+void Interleaved(benchmark::internal::Benchmark* b) { b->Repetitions(9)->ReportAggregatesOnly(true); }
+
 void Translate(benchmark::State& state, int kpiType, const std::vector<uint8_t>& frame) {
     static Plugin plugin;
     KpiObj obj;
@@ -50,7 +53,7 @@ void Translate(benchmark::State& state, int kpiType, const std::vector<uint8_t>&
 }
 
 void BM_TranslateBandIndicator(benchmark::State& state) { Translate(state, kpi::bandIndicatorValue, ServingCellRecord()); }
-BENCHMARK(BM_TranslateBandIndicator);
+BENCHMARK(BM_TranslateBandIndicator)->Apply(Interleaved);
 
 void BM_FloorBandIndicator(benchmark::State& state) {
     uint8_t out[64];
@@ -62,12 +65,12 @@ void BM_FloorBandIndicator(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_FloorBandIndicator);
+BENCHMARK(BM_FloorBandIndicator)->Apply(Interleaved);
 
 void BM_TranslateServingCellMeasurement(benchmark::State& state) {
     Translate(state, kpi::servingCellMeasurement, ServingMeasurementRecord());
 }
-BENCHMARK(BM_TranslateServingCellMeasurement);
+BENCHMARK(BM_TranslateServingCellMeasurement)->Apply(Interleaved);
 
 // The same structure (one heap entry in the list) filled and encoded, then released.
 void BM_FloorServingCellMeasurement(benchmark::State& state) {
@@ -88,13 +91,19 @@ void BM_FloorServingCellMeasurement(benchmark::State& state) {
         ASN_STRUCT_FREE_CONTENTS_ONLY(asn_DEF_ServingCellMeasurement, &v);
     }
 }
-BENCHMARK(BM_FloorServingCellMeasurement);
+BENCHMARK(BM_FloorServingCellMeasurement)->Apply(Interleaved);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The repetitions of all four in random order, unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
     return mdmi_bench::RunWithRatios(
-        argc, argv,
+        count, args.data(),
         {{"translate_band_indicator_vs_fill_and_der", {"BM_TranslateBandIndicator", "BM_FloorBandIndicator"}},
          {"translate_serving_cell_measurement_vs_fill_and_der",
           {"BM_TranslateServingCellMeasurement", "BM_FloorServingCellMeasurement"}}});
