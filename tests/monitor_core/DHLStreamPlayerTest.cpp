@@ -25,6 +25,17 @@ using namespace monitor_test;
 
 namespace {
 
+// Numbers below n from a small fixed sequence, for streams that are the same on every run.
+struct XorShift {
+    uint32_t x;
+    uint32_t operator()(uint32_t n) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x % n;
+    }
+};
+
 struct Frame {
     uint8_t type;
     Bytes payload;
@@ -480,13 +491,7 @@ TEST(DHLStreamPlayerTest, FramesOfOneShapeAndWhatEndsTheirRun) {
         Cat({{0x42, 0x42, 0x00, 0x00}, Bytes(9, 0x42)}),  // garbage, refused as a header of 0 bytes
         Cat({sync, {0x00, 0x02, 0x4C, 0x00}}),       // a false header swallowing the two frames after it
     };
-    uint32_t x = 11;
-    auto next = [&x](uint32_t n) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x % n;
-    };
+    XorShift next{11};
     Bytes stream;
     for (size_t i = 0; stream.size() < 4 * static_cast<size_t>(DHLStreamPlayer::kReadBufferSize); ++i) {
         for (uint32_t n = 3 + next(200); n > 0; --n) stream = Cat({stream, same});
@@ -543,13 +548,7 @@ TEST(DHLStreamPlayerTest, FramesOfOneShapeAndWhatEndsTheirRun) {
 // a clean stream of frames with and without sync words, with event prefixes and repeated sync words,
 // across the ends of the read buffer, read whole, in odd pieces and byte by byte.
 TEST(DHLStreamPlayerTest, FramesReadInPlaceKnowWhereTheyLie) {
-    uint32_t x = 7;
-    auto next = [&x](uint32_t n) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x % n;
-    };
+    XorShift next{7};
     const Bytes sync = {0xAC, 0xDB, 0xCF, 0xE5};
     Bytes stream;
     auto append = [&stream](const Bytes& b) { stream.insert(stream.end(), b.begin(), b.end()); };
