@@ -90,7 +90,10 @@ Capture& TheCapture() {
     return capture;
 }
 
-uint64_t ReadAll(const std::string& path) {
+// Hands each frame of the capture to onFrame(type, payload, length), the player's own lines kept off standard
+// output; the number of frames.
+template <typename OnFrame>
+uint64_t PlayCapture(const std::string& path, OnFrame&& onFrame) {
     mdmi_bench::QuietStdout quiet;
     libmdmonitor::DHLStreamPlayer player;
     player.OpenFile(path.c_str(), 0);
@@ -98,11 +101,15 @@ uint64_t ReadAll(const std::string& path) {
     size_t length = 0;
     uint64_t frames = 0;
     while (const uint8_t* p = player.GetFrame(type, length)) {
-        benchmark::DoNotOptimize(p);
+        onFrame(type, p, length);
         ++frames;
     }
     player.CloseFile();
     return frames;
+}
+
+uint64_t ReadAll(const std::string& path) {
+    return PlayCapture(path, [](uint8_t, const uint8_t* p, size_t) { benchmark::DoNotOptimize(p); });
 }
 
 // Frames a second of only reading the capture, best of three.
@@ -143,13 +150,8 @@ public:
 
     PluginInputs(const std::string& path, const libmdmonitor::FrameDecoder& decoder, const KpiRouter& router,
                  uint64_t baseMicros) {
-        mdmi_bench::QuietStdout quiet;
-        libmdmonitor::DHLStreamPlayer player;
-        player.OpenFile(path.c_str(), 0);
-        uint8_t type = 0;
-        size_t length = 0;
         uint64_t emMicros = 0;
-        while (const uint8_t* p = player.GetFrame(type, length)) {
+        PlayCapture(path, [&](uint8_t type, const uint8_t* p, size_t length) {
             m_frames.emplace_back(p, p + length);
             const std::vector<uint8_t>& frame = m_frames.back();
             Input in{};
@@ -158,7 +160,7 @@ public:
                 RecordReader r(frame.data(), frame.size());
                 const uint32_t ms = r.u32(2);
                 if (r.ok()) emMicros = static_cast<uint64_t>(ms) * 1000;
-                continue;
+                return;
             }
             if (type == libmdmonitor::DHL_ICD_TUNNELING && ParseIcdFrame(frame.data(), frame.size(), view)) {
                 in.input.source = KPI_SOURCE_ICD;
@@ -169,17 +171,16 @@ public:
                 in.time = baseMicros + view.timestamp;
             } else if (type == libmdmonitor::DHL_PRIMITIVE) {
                 m_em.push_back(std::make_unique<LayoutEmMessage>());
-                if (!m_em.back()->Bind(decoder, frame.data(), frame.size())) continue;
+                if (!m_em.back()->Bind(decoder, frame.data(), frame.size())) return;
                 in.input.source = KPI_SOURCE_EM;
                 in.input.em = m_em.back().get();
                 in.time = baseMicros + emMicros;
             } else {
-                continue;
+                return;
             }
             in.kpis = &router.route(in.input);
             if (!in.kpis->empty()) m_inputs.push_back(in);
-        }
-        player.CloseFile();
+        });
     }
 
     const std::vector<Input>& inputs() const { return m_inputs; }

@@ -54,15 +54,20 @@ struct Owned {
     T* value;
 };
 
+// Roaming on 310-26 from 001 (whose MNC is left empty), operator "Test", no reference PLMN.
+void FillRoaming(RoamingIndicator_t& v) {
+    v.isRoaming = 1;
+    OCTET_STRING_fromBuf(&v.operatorName, "Test", 4);
+    Digits(v.servingPlmn.mcc.list, {3, 1, 0});
+    Digits(v.servingPlmn.mnc.list, {2, 6});
+    Digits(v.homePlmn.mcc.list, {0, 0, 1});
+}
+
 }  // namespace
 
 TEST(AsnValueText, SequencesListsBooleansAndStrings) {
     Owned<RoamingIndicator_t> v(asn_DEF_RoamingIndicator);
-    v->isRoaming = 1;
-    OCTET_STRING_fromBuf(&v->operatorName, "Test", 4);
-    Digits(v->servingPlmn.mcc.list, {3, 1, 0});
-    Digits(v->servingPlmn.mnc.list, {2, 6});
-    Digits(v->homePlmn.mcc.list, {0, 0, 1});
+    FillRoaming(*v.value);
     // Each PLMN also as its text, the digits it has.
     EXPECT_EQ(Json(v.type, v.value),
               "{\"isRoaming\":true,\"operatorName\":\"Test\",\"servingPlmn\":{\"mcc\":[3,1,0],\"mnc\":[2,6],"
@@ -179,11 +184,7 @@ TEST(AsnValueText, OctetsBitsAndWideIntegers) {
 // value before left behind).
 TEST(AsnDecodedValue, ValuesOfDifferentTypesAfterOneAnotherAndAfterAFailure) {
     Owned<RoamingIndicator_t> roaming(asn_DEF_RoamingIndicator);
-    roaming->isRoaming = 1;
-    OCTET_STRING_fromBuf(&roaming->operatorName, "Test", 4);
-    Digits(roaming->servingPlmn.mcc.list, {3, 1, 0});
-    Digits(roaming->servingPlmn.mnc.list, {2, 6});
-    Digits(roaming->homePlmn.mcc.list, {0, 0, 1});
+    FillRoaming(*roaming.value);
     Digits(roaming->homePlmn.mnc.list, {0, 1});
     Owned<MCC_MNC_t> plmn(asn_DEF_MCC_MNC);
     Digits(plmn->mcc.list, {2, 4, 5});

@@ -303,17 +303,10 @@ private:
         return true;
     }
 
+    // A wide INTEGER that does not fit a long has no name for its number.
     void NumberName(const MemberPlan& m, const Tlv& v) {
         long number = 0;
-        if (m.type->kind == AsnKind::NativeInt) {
-            IntegerOf(*m.type, v, number);
-        } else {
-            INTEGER_t i{};
-            i.buf = const_cast<uint8_t*>(v.content);
-            i.size = static_cast<int>(v.length);
-            if (asn_INTEGER2long(&i, &number) != 0) return;
-        }
-        m_text.NumberName(m.name, AsnNumberName(m.type->td, number));
+        if (IntegerOf(*m.type, v, number)) m_text.NumberName(m.name, AsnNumberName(m.type->td, number));
     }
 
     bool Choice(const TypePlan& t, const Tlv& v) {

@@ -54,16 +54,12 @@ void AppendOidText(const uint8_t* oid, size_t length, std::string& out) {
 bool ParseTrapMessage(const uint8_t* bytes, size_t length, TrapMessage& out) {
     out = TrapMessage{};
     TrapMessageView view;
-    if (!ViewTrapMessage(bytes, length, view)) {
-        // What was read before the fault, as before.
-        out.totalLength = view.totalLength;
-        out.timeMillis = view.timeMillis;
-        out.pduTag = view.pduTag;
-        return false;
-    }
+    const bool ok = ViewTrapMessage(bytes, length, view);
+    // A faulty message keeps what was read before the fault.
     out.totalLength = view.totalLength;
     out.timeMillis = view.timeMillis;
     out.pduTag = view.pduTag;
+    if (!ok) return false;
     AppendOidComponents(view.oid, view.oidLength, out.oid);
     AppendOidText(view.oid, view.oidLength, out.oidText);
     out.value = view.value;

@@ -68,8 +68,7 @@ void FrameOffsets::EraseChain(size_t slot) {
     --m_chainCount;
 }
 
-void FrameOffsets::Unchain(const Frame& f) {
-    const size_t slot = FindChain(f.key);
+void FrameOffsets::Unchain(size_t slot, const Frame& f) {
     if (f.nextSame == kNone)
         EraseChain(slot);
     else
@@ -103,7 +102,10 @@ void FrameOffsets::TakeFed() {
 
 void FrameOffsets::DropBefore(uint64_t end) {
     // The oldest waiting frame is the first of its chain.
-    for (; m_front < end && m_front < m_end; ++m_front) Unchain(FrameAt(m_front));
+    for (; m_front < end && m_front < m_end; ++m_front) {
+        const Frame& f = FrameAt(m_front);
+        Unchain(FindChain(f.key), f);
+    }
 }
 
 void FrameOffsets::MarkArrived(uint64_t n) {
@@ -129,10 +131,7 @@ int64_t FrameOffsets::Delivered(const uint8_t* payload, size_t length) {
     const uint64_t serial = m_chains[slot].first;
     const Frame& f = FrameAt(serial);
     const auto offset = static_cast<int64_t>(f.offset);
-    if (f.nextSame == kNone)
-        EraseChain(slot);
-    else
-        m_chains[slot].first = f.nextSame;
+    Unchain(slot, f);
     // The frames ahead of it were not delivered (or were dropped by a full ring); none has its bytes.
     DropBefore(serial);
     m_front = serial + 1;

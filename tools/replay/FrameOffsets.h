@@ -61,8 +61,8 @@ private:
     size_t FindChain(const Key& key) const;
     void AddChain(const Key& key, uint64_t serial);
     void EraseChain(size_t slot);
-    // The frame leaves its chain, of which it is the first.
-    void Unchain(const Frame& f);
+    // The frame leaves its chain (in that slot), of which it is the first.
+    void Unchain(size_t slot, const Frame& f);
     // Drops the frames with serials below end (they get no trap).
     void DropBefore(uint64_t end);
     Frame& FrameAt(uint64_t serial) { return m_frames[serial & (m_frames.size() - 1)]; }
